@@ -1,0 +1,336 @@
+#pragma once
+// The engine model: scene objects with components, templates and cloning,
+// scenes built by code, game and real time, and the frame loop.
+//
+// Ownership: the engine owns every scene object (a parent owns its children,
+// a scene owns its roots). Game code keeps raw pointers only for the length of
+// a call and Handle<T> for anything longer; a handle reads as empty once its
+// object or component has been destroyed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace wz {
+
+class SceneObject;
+class Component;
+class Scene;
+class Engine;
+class Collider;
+class Body;
+struct Contact;
+
+// Base of everything a Handle can point at: carries the life token.
+class Object {
+ public:
+  Object() : life_(std::make_shared<int>(0)) {}
+  Object(const Object&) : life_(std::make_shared<int>(0)) {}
+  Object& operator=(const Object&) { return *this; }
+  virtual ~Object() = default;
+  std::weak_ptr<int> LifeToken() const { return life_; }
+
+ protected:
+  void Kill() { life_.reset(); }
+
+ private:
+  std::shared_ptr<int> life_;
+};
+
+// Non-owning reference that reads as empty once the target is destroyed.
+template <class T>
+class Handle {
+ public:
+  Handle() = default;
+  Handle(std::nullptr_t) {}
+  Handle(T* p) : ptr_(p) {
+    if (p) life_ = static_cast<const Object*>(p)->LifeToken();
+  }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.get())) {}
+  T* get() const { return life_.expired() ? nullptr : ptr_; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Handle& o) const { return get() == o.get(); }
+  bool operator==(const T* p) const { return get() == p; }
+  void reset() { ptr_ = nullptr; life_.reset(); }
+
+ private:
+  T* ptr_ = nullptr;
+  std::weak_ptr<int> life_;
+};
+
+// Maps originals to their copies while a template tree is cloned, so that
+// components can point their references at the copied objects.
+class CloneMap {
+ public:
+  void Add(const Object* from, Object* to) { map_[from] = to; }
+  // The copy of `from`, or `from` itself when it lies outside the cloned tree.
+  template <class T>
+  T* Map(T* from) const {
+    if (!from) return nullptr;
+    auto it = map_.find(from);
+    return it == map_.end() ? from : static_cast<T*>(it->second);
+  }
+  template <class T>
+  Handle<T> Map(const Handle<T>& from) const {
+    return Handle<T>(Map(from.get()));
+  }
+
+ private:
+  std::unordered_map<const Object*, Object*> map_;
+};
+
+class Transform {
+ public:
+  Vec3 localPosition;
+  float localRotation = 0;  // degrees about z
+  Vec3 localScale{1, 1, 1};
+
+  SceneObject* parent() const;
+  Vec3 position() const;  // world
+  void SetPosition(Vec3 world);
+  float rotation() const;  // world, degrees
+  void SetRotation(float worldDegrees);
+  Vec3 lossyScale() const;
+  Vec2 TransformPoint(Vec2 local) const;
+  Vec2 InverseTransformPoint(Vec2 world) const;
+  // Bumped on every write, so physics can tell that game code moved an object.
+  uint32_t version() const { return version_; }
+  void Touch() { ++version_; }
+
+ private:
+  friend class SceneObject;
+  SceneObject* owner_ = nullptr;
+  uint32_t version_ = 0;
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  ~Component() override;
+
+  SceneObject* object() const { return object_; }
+  Transform& transform() const;
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  // Enabled and on an object that is active in a live scene.
+  bool isActiveAndEnabled() const;
+
+  virtual std::unique_ptr<Component> CloneComponent() const = 0;
+  // Called on the copy after the whole tree has been cloned.
+  virtual void RemapReferences(const CloneMap&) {}
+
+  // Lifecycle, called by the engine for objects in a live scene.
+  virtual void OnCreate() {}  // once, the first time the object becomes active
+  virtual void OnEnable() {}
+  virtual void OnStart() {}  // once, before the first update
+  virtual void OnUpdate() {}
+  virtual void OnLateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  // Physics callbacks, delivered after each fixed step to the components on
+  // the collider's object.
+  virtual void OnContactBegin(const Contact&) {}
+  virtual void OnContactEnd(const Contact&) {}
+  virtual void OnSensorEnter(Collider*) {}
+  virtual void OnSensorLeave(Collider*) {}
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;
+};
+
+// Components derive from ComponentBase<Self> to be copyable by templates.
+template <class Self>
+class ComponentBase : public Component {
+ public:
+  std::unique_ptr<Component> CloneComponent() const override {
+    return std::make_unique<Self>(static_cast<const Self&>(*this));
+  }
+};
+
+class SceneObject : public Object {
+ public:
+  explicit SceneObject(std::string name = "Object");
+  ~SceneObject() override;
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  std::string name;
+  Transform transform;
+
+  // Creation. With no parent the object becomes a root of the active scene.
+  static SceneObject* Create(const std::string& name, SceneObject* parent = nullptr);
+  // A template root: lives outside every scene, is never updated or drawn,
+  // and is copied into scenes with Clone. Its owner keeps the unique_ptr.
+  static std::unique_ptr<SceneObject> CreateTemplate(const std::string& name);
+  SceneObject* CreateChild(const std::string& name);
+
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+  bool isTemplate() const;
+  bool isDestroyed() const { return destroyPending_; }
+
+  int layer() const { return layer_; }
+  void SetLayer(int layer) { layer_ = layer; }
+  void SetLayer(const std::string& layerName);
+  const std::string& layerName() const;
+
+  SceneObject* parent() const { return parent_; }
+  size_t childCount() const { return children_.size(); }
+  SceneObject* child(size_t i) const { return children_[i].get(); }
+  SceneObject* FindChild(const std::string& childName) const;  // direct children
+  int siblingIndex() const;
+  void SetAsLastSibling();
+  // Moves the object under a new parent (nullptr: root of its scene).
+  void SetParent(SceneObject* newParent, bool worldPositionStays = true);
+  Scene* scene() const;
+
+  template <class T, class... A>
+  T* AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto p = dynamic_cast<T*>(c.get())) return p;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+    return out;
+  }
+  // This object first, then descendants depth-first in child order.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    T* found = nullptr;
+    Walk(includeInactive, [&](const SceneObject& o) {
+      if (!found) found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    Walk(includeInactive, [&](const SceneObject& o) {
+      for (auto& c : o.components_)
+        if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+      return true;
+    });
+    return out;
+  }
+  // This object first, then its ancestors.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (auto p = o->GetComponent<T>()) return p;
+    return nullptr;
+  }
+  void RemoveComponent(Component* c);  // destroys it at once
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Depth-first walk; `visit` returns false to stop. Inactive subtrees are
+  // skipped unless includeInactive.
+  void Walk(bool includeInactive, const std::function<bool(const SceneObject&)>& visit) const;
+
+ private:
+  friend class Engine;
+  friend class Scene;
+  friend class Transform;
+  friend SceneObject* Clone(const SceneObject&, SceneObject*);
+  friend void DestroyNow(SceneObject*);
+  void AttachComponent(std::unique_ptr<Component> c);
+  bool WalkImpl(bool includeInactive,
+                const std::function<bool(const SceneObject&)>& visit) const;
+  void PropagateActive(bool becameActive);
+  void CallDestroy();
+
+  bool active_ = true;
+  bool template_ = false;
+  bool destroyPending_ = false;
+  int layer_ = 0;
+  SceneObject* parent_ = nullptr;
+  Scene* scene_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Copies a template (or any object tree) under `parent` (nullptr: a root of
+// the active scene). The copy is active when the original is.
+SceneObject* Clone(const SceneObject& original, SceneObject* parent);
+template <class T>
+T* Clone(const T& originalComponent, SceneObject* parent) {
+  SceneObject* copy = Clone(*originalComponent.object(), parent);
+  return copy->GetComponent<T>();
+}
+// Destruction at the end of the frame, after a game-time delay, or at once.
+void Destroy(SceneObject* obj);
+void Destroy(SceneObject* obj, float seconds);
+void DestroyNow(SceneObject* obj);
+// Marks a root object to survive scene loads.
+void KeepAcrossScenes(SceneObject* obj);
+
+class Scene {
+ public:
+  Scene(std::string name, int index) : name_(std::move(name)), index_(index) {}
+  ~Scene();
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return index_; }
+  size_t rootCount() const { return roots_.size(); }
+  SceneObject* root(size_t i) const { return roots_[i].get(); }
+  SceneObject* Find(const std::string& name) const;  // first object by name, depth-first
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  std::string name_;
+  int index_;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+};
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+// Scenes by name. A load replaces the active scene at the end of the frame.
+class SceneManager {
+ public:
+  static void Register(const std::string& name, int buildIndex, SceneBuilder builder);
+  static void LoadScene(const std::string& name);
+  static Scene* ActiveScene();
+};
+
+class Time {
+ public:
+  static float deltaTime();
+  static float unscaledDeltaTime();
+  static float time();
+  static float unscaledTime();
+  static float timeScale();
+  static void SetTimeScale(float scale);
+  static float fixedDeltaTime() { return 1.f / 60.f; }
+  static int64_t frameCount();
+  static float realtimeSinceStartup();
+};
+
+}  // namespace wz

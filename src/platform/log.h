@@ -1,0 +1,50 @@
+#pragma once
+// Levelled log: information, warning, error. Lines go to the console and to
+// the log file; tests attach a capture sink and read the lines back.
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace wz::log {
+
+enum class Level { Info, Warning, Error };
+
+void Write(Level level, const std::string& text);
+inline void Info(const std::string& text) { Write(Level::Info, text); }
+inline void Warning(const std::string& text) { Write(Level::Warning, text); }
+inline void Error(const std::string& text) { Write(Level::Error, text); }
+template <class... A>
+void Info(fmt::format_string<A...> f, A&&... a) { Write(Level::Info, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void Warning(fmt::format_string<A...> f, A&&... a) { Write(Level::Warning, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::format(f, std::forward<A>(a)...)); }
+
+// Logs a caught exception the way the game reports them: an optional prefix,
+// the message, a line break and a stack trace.
+void Exception(const std::exception& e, const std::string& prefix = "");
+std::string StackTrace();
+
+void OpenFile(const std::string& path);  // also writes to this file
+void SetConsole(bool on);
+
+struct Line {
+  Level level;
+  std::string text;
+};
+// Captures every line written while it lives.
+class Capture {
+ public:
+  Capture();
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  std::vector<Line> lines() const;
+  bool Contains(const std::string& fragment) const;
+  bool Contains(Level level, const std::string& fragment) const;
+  size_t Count(const std::string& fragment) const;
+  void Clear();
+};
+
+}  // namespace wz::log

@@ -1,0 +1,19 @@
+#pragma once
+// The preference store: floats and texts by key, kept in memory and written
+// to "<dataDir>/prefs.json" on an explicit Save. A damaged file gives the
+// defaults and one warning line.
+#include <string>
+
+namespace wz::prefs {
+
+void Load(const std::string& path);  // called by the engine at start
+float GetFloat(const std::string& key, float defaultValue);
+std::string GetString(const std::string& key, const std::string& defaultValue = "");
+bool HasKey(const std::string& key);
+void SetFloat(const std::string& key, float value);
+void SetString(const std::string& key, const std::string& value);
+void DeleteKey(const std::string& key);
+void Save();
+void Reset();  // tests: forget everything in memory
+
+}  // namespace wz::prefs

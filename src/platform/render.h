@@ -1,0 +1,62 @@
+#pragma once
+// The 2D renderer (SDL_Renderer underneath: a window's renderer, or the
+// software renderer on an off-screen surface when headless). Coordinates are
+// output pixels, y down.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace wz {
+
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+};
+using TexturePtr = std::shared_ptr<Texture>;
+
+struct Vertex {
+  Vec2 pos;  // pixels
+  Color color;
+  Vec2 uv;   // 0..1
+};
+
+enum class FontWeight { Regular, Bold };
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  virtual int width() const = 0;   // output size in pixels
+  virtual int height() const = 0;
+  virtual void Clear(Color c) = 0;
+  virtual void Present() = 0;
+  // Draws a texture into dst, turned by angle degrees (counter-clockwise on
+  // screen) about dst's centre, tinted.
+  virtual void DrawTexture(const Texture& tex, RectF dst, float angleDegrees, Color tint) = 0;
+  virtual void DrawGeometry(const Texture* tex, const std::vector<Vertex>& vertices,
+                            const std::vector<int>& indices) = 0;
+  virtual void FillRect(RectF r, Color c) = 0;
+  // Filled rounded rectangle (panels and buttons); radius in pixels.
+  virtual void FillRoundedRect(RectF r, float radius, Color c) = 0;
+  virtual void FillCircle(Vec2 center, float radius, Color c) = 0;
+  virtual void DrawLine(Vec2 a, Vec2 b, float thickness, Color c) = 0;
+  virtual void SetClip(std::optional<RectF> clip) = 0;
+
+  // Pictures: SVG rasterised at the asked size, PNG as it is. Null and an
+  // error line when the file cannot be read. Cached by path and size.
+  virtual TexturePtr LoadImage(const std::string& path, int width, int height) = 0;
+  // Text rendered white (tint it when drawing); cached.
+  virtual TexturePtr RenderText(const std::string& utf8, int pixelSize, FontWeight weight) = 0;
+  // Size of a text without rendering it.
+  virtual Vec2 MeasureText(const std::string& utf8, int pixelSize, FontWeight weight) = 0;
+
+  virtual bool SavePng(const std::string& path) = 0;
+  // Reads one pixel of the last drawn frame (tests).
+  virtual Color ReadPixel(int x, int y) = 0;
+};
+
+}  // namespace wz

@@ -1,0 +1,143 @@
+#pragma once
+// World drawing: the orthographic camera, sprites (SVG or PNG art), skinned
+// sprites deformed by bones, and particle emitters.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace wz {
+
+// A picture asset: a file under assets/ with its native size in pixels and
+// its size in world units when drawn by a SpriteView at scale 1.
+struct Sprite {
+  std::string path;       // relative to the assets folder
+  int nativeWidth = 256;  // pixels, as authored
+  int nativeHeight = 256;
+  float pixelsPerUnit = 100;
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 worldSize() const { return {nativeWidth / pixelsPerUnit, nativeHeight / pixelsPerUnit}; }
+  // The texture rasterised for a size on screen (cached per size bucket).
+  TexturePtr TextureFor(Renderer& r, int pixelWidth, int pixelHeight) const;
+};
+using SpritePtr = std::shared_ptr<Sprite>;
+SpritePtr LoadSprite(const std::string& path, int nativeWidth, int nativeHeight,
+                     float pixelsPerUnit = 100);
+
+// The world camera: orthographic, y up. orthographicSize is half the visible
+// height in world units; the width follows the output's aspect.
+class Camera : public ComponentBase<Camera> {
+ public:
+  float orthographicSize = 9.6f;
+  Color background = Color::Hex(0xFFF3E0);
+  static Camera* main();  // the first active camera of the scene
+  Vec2 WorldToScreen(Vec3 world) const;  // output pixels, y down
+  Vec3 ScreenToWorld(Vec2 screen) const;
+  float PixelsPerUnit() const;
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+// Anything drawn in the world, in order of sortingOrder (then creation).
+class Drawable : public Component {
+ public:
+  int sortingOrder = 0;
+  virtual void Draw(Renderer& r, const Camera& cam) = 0;
+};
+
+class SkinnedSprite;
+
+// Draws a sprite at its object's pose; deformed by a SkinnedSprite on the
+// same object when there is one.
+class SpriteView : public Drawable {
+ public:
+  SpritePtr sprite;
+  Color color = Color::White();
+  Vec2 size{0, 0};  // world units; zero: the sprite's own world size
+  bool flipX = false;
+  void Draw(Renderer& r, const Camera& cam) override;
+  std::unique_ptr<Component> CloneComponent() const override {
+    return std::make_unique<SpriteView>(*this);
+  }
+};
+
+// A mesh over the sprite, bound to bone transforms. The mesh is a fan: a
+// centre vertex and rings of rim vertices, each weighted to the nearest ring
+// bones and the centre bone. Binding records every bone's pose relative to
+// the root at bind time; drawing moves each vertex with its bones.
+class SkinnedSprite : public ComponentBase<SkinnedSprite> {
+ public:
+  std::vector<Handle<SceneObject>> bones;
+  int rimVertices = 32;
+  // Binds the mesh to the bones' current poses (call when the template is built).
+  void Bind(Vec2 spriteWorldSize);
+  bool bound() const { return !bindPoses_.empty(); }
+  // Deformed vertices in world units, with uv, for the current bone poses.
+  void BuildWorldMesh(std::vector<Vec2>& positions, std::vector<Vec2>& uvs,
+                      std::vector<int>& indices) const;
+  void RemapReferences(const CloneMap& map) override;
+
+ private:
+  struct BindPose {
+    Vec2 pos;
+    float rot;
+  };
+  struct VertexBind {
+    Vec2 local;  // in root space at bind time
+    Vec2 uv;
+    int bone[3];
+    float weight[3];
+  };
+  std::vector<BindPose> bindPoses_;
+  std::vector<VertexBind> vertices_;
+  std::vector<int> indices_;
+};
+
+// A small particle system in world space.
+class ParticleEmitter : public Drawable {
+ public:
+  struct Settings {
+    int burst = 30;           // particles emitted at start
+    float rate = 0;           // per second afterwards
+    float duration = 1;       // emission time for rate
+    float lifetimeMin = 0.6f, lifetimeMax = 1.2f;
+    float speedMin = 2, speedMax = 5;
+    float sizeMin = 0.1f, sizeMax = 0.25f;  // world units
+    float sizeEnd = 0;        // fraction of the start size at the end of life
+    float gravity = -4;       // world units / s^2
+    float drag = 1;           // velocity damping per second
+    float spread = 360;       // degrees around `direction`
+    float direction = 90;     // degrees, 90 = up
+    std::vector<Color> colors{Color::White()};
+    bool fadeOut = true;
+    bool stars = false;       // draw as little stars instead of dots
+  } settings;
+  bool playOnStart = true;
+  void Play();
+  void Stop();  // no more emission; living particles fade out
+  bool emitting() const { return emitting_; }
+  size_t aliveCount() const { return particles_.size(); }
+  void OnStart() override;
+  void OnUpdate() override;
+  void Draw(Renderer& r, const Camera& cam) override;
+  std::unique_ptr<Component> CloneComponent() const override {
+    return std::make_unique<ParticleEmitter>(*this);
+  }
+
+ private:
+  struct Particle {
+    Vec2 pos, vel;
+    float age, life, size;
+    Color color;
+    float spin;
+  };
+  std::vector<Particle> particles_;
+  bool emitting_ = false;
+  float emitTime_ = 0;
+  float emitCarry_ = 0;
+  void Emit(int n);
+};
+
+}  // namespace wz

@@ -1,0 +1,164 @@
+#pragma once
+// The interface toolkit: screen canvases laid out on the 1080 x 1920
+// reference canvas and scaled into the output, rectangles with anchors and
+// pivot, images, labels, buttons, blockers, alpha groups and pointer routing.
+//
+// Canvas space is y up, in reference pixels; 100 reference pixels are one
+// world unit, and the canvas centre is the world camera's centre, so world
+// and interface line up.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/sprites.h"
+
+namespace wz {
+
+constexpr float kReferenceWidth = 1080;
+constexpr float kReferenceHeight = 1920;
+
+// Output pixels per reference pixel for the current output size (fit).
+float CanvasScale(const Renderer& r);
+
+// Unity-style rectangle: anchors are fractions of the parent rectangle,
+// anchoredPosition is the pivot's offset from the anchor reference point,
+// sizeDelta adds to the anchored size.
+class Rect : public ComponentBase<Rect> {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition;
+  Vec2 sizeDelta{100, 100};
+
+  // Helpers for the common cases.
+  Rect& Anchor(Vec2 min, Vec2 max) { anchorMin = min; anchorMax = max; return *this; }
+  Rect& Anchor(Vec2 both) { anchorMin = anchorMax = both; return *this; }
+  Rect& Pivot(Vec2 p) { pivot = p; return *this; }
+  Rect& Pos(Vec2 p) { anchoredPosition = p; return *this; }
+  Rect& Size(Vec2 s) { sizeDelta = s; return *this; }
+  Rect& Stretch() { anchorMin = {0, 0}; anchorMax = {1, 1}; sizeDelta = {0, 0}; anchoredPosition = {0, 0}; return *this; }
+
+  // The rectangle in canvas space (y up), before the object's scale.
+  RectF CanvasRect() const;
+  Vec2 size() const { return {CanvasRect().w, CanvasRect().h}; }
+  // Canvas-space point of this rectangle's pivot, with the object's
+  // transform offset (tweens move transform.localPosition on top of the layout).
+  Vec2 PivotCanvasPoint() const;
+  // Screen (output pixels, y down) to a point local to this rectangle's pivot.
+  Vec2 ScreenToLocal(Vec2 screen) const;
+  // The on-screen rectangle, with the scales of the object and its parents.
+  RectF ScreenRect() const;
+  bool ContainsScreenPoint(Vec2 screen) const;
+};
+
+// Root of an interface tree. Canvases draw above the world in sortingOrder.
+class Canvas : public ComponentBase<Canvas> {
+ public:
+  int sortingOrder = 0;
+  static Vec2 CanvasSize(const Renderer& r);  // in reference pixels, >= 1080 x 1920
+  Vec2 ScreenToCanvas(Vec2 screen) const;
+  Vec2 CanvasToScreen(Vec2 canvas) const;
+  void OnCreate() override;
+};
+
+struct PointerEvent {
+  Vec2 screen;  // output pixels, y down
+  int pointerId = 0;
+};
+
+// Components that take pointer events implement this; events go to the
+// topmost graphic under the pointer that takes pointers, then bubble up to
+// the nearest ancestor with a handler.
+class PointerHandler {
+ public:
+  virtual ~PointerHandler() = default;
+  virtual void OnPointerDown(const PointerEvent&) {}
+  virtual void OnPointerUp(const PointerEvent&) {}
+  virtual void OnPointerMove(const PointerEvent&) {}
+  virtual void OnPointerClick(const PointerEvent&) {}
+};
+
+// Anything drawn on a canvas. Drawn in hierarchy order under its canvas.
+class Graphic : public Component {
+ public:
+  Color color = Color::White();
+  bool raycastTarget = true;  // takes pointers (a full-screen one is a blocker)
+  virtual void DrawUI(Renderer& r, RectF screenRect, float alpha) = 0;
+  // Effective alpha from the AlphaGroups above.
+  float GroupAlpha() const;
+  bool BlocksPointers() const;
+};
+
+enum class ImageShape { Sprite, Rect, RoundedRect, Circle };
+
+class ImageView : public Graphic {
+ public:
+  SpritePtr sprite;
+  ImageShape shape = ImageShape::Sprite;
+  float cornerRadius = 36;       // reference pixels, for RoundedRect
+  bool preserveAspect = true;
+  // Soft shadow under panels and buttons.
+  bool shadow = false;
+  void SetNativeSize();  // sizes the Rect to the sprite's native size
+  void DrawUI(Renderer& r, RectF screenRect, float alpha) override;
+  std::unique_ptr<Component> CloneComponent() const override {
+    return std::make_unique<ImageView>(*this);
+  }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Label : public Graphic {
+ public:
+  Label() { raycastTarget = false; }
+  std::string text;
+  float fontSize = 44;  // reference pixels
+  FontWeight weight = FontWeight::Regular;
+  TextAlign align = TextAlign::Center;
+  bool wrap = false;     // break lines at the rectangle's width
+  bool outline = false;  // dark outline for labels over pictures
+  Color outlineColor = Color::Hex(0x5D4037);
+  void SetText(std::string t) { text = std::move(t); }
+  void DrawUI(Renderer& r, RectF screenRect, float alpha) override;
+  std::unique_ptr<Component> CloneComponent() const override {
+    return std::make_unique<Label>(*this);
+  }
+};
+
+// Click handlers that can be added, removed by key and all removed.
+class Button : public ComponentBase<Button>, public PointerHandler {
+ public:
+  using Key = std::string;
+  void AddListener(std::function<void()> fn, Key key = "");
+  void RemoveListener(const Key& key);
+  void RemoveAllListeners();
+  size_t listenerCount() const { return listeners_.size(); }
+  bool interactable = true;
+  void Click();  // as if tapped (when interactable)
+  void OnPointerDown(const PointerEvent&) override;
+  void OnPointerUp(const PointerEvent&) override;
+  void OnPointerClick(const PointerEvent&) override;
+  void OnUpdate() override;
+
+ private:
+  std::vector<std::pair<Key, std::function<void()>>> listeners_;
+  bool pressed_ = false;
+  float pressScale_ = 1;
+};
+
+// Transparency of a whole subtree; can also stop it taking pointers.
+class AlphaGroup : public ComponentBase<AlphaGroup> {
+ public:
+  float alpha = 1;
+  bool blocksRaycasts = true;
+  bool interactable = true;
+};
+
+// Finds the topmost pointer-taking graphic at a screen point (tests and routing).
+Graphic* RaycastUI(Vec2 screen);
+
+}  // namespace wz
