@@ -9,6 +9,10 @@
 
 #include "platform/engine.h"
 
+#ifndef WOBBLE_VERSION
+#define WOBBLE_VERSION "0.0.0"
+#endif
+
 namespace wz {
 
 class Renderer;
@@ -78,6 +82,8 @@ class Engine {
   void SetMultiTouch(bool on) { multiTouch_ = on; }
   bool multiTouch() const { return multiTouch_; }
 
+  struct Impl;  // scene tree and clock state, see platform/core/engine_impl.h
+
  private:
   friend class SceneObject;
   friend class SceneManager;
@@ -86,7 +92,7 @@ class Engine {
   friend void Destroy(SceneObject*, float);
   friend void DestroyNow(SceneObject*);
   friend void KeepAcrossScenes(SceneObject*);
-  struct Impl;
+  friend Impl& EngineImpl();
 
   EngineConfig config_;
   std::string dataDir_;

@@ -101,14 +101,10 @@ class Transform {
   Vec3 lossyScale() const;
   Vec2 TransformPoint(Vec2 local) const;
   Vec2 InverseTransformPoint(Vec2 world) const;
-  // Bumped on every write, so physics can tell that game code moved an object.
-  uint32_t version() const { return version_; }
-  void Touch() { ++version_; }
 
  private:
   friend class SceneObject;
   SceneObject* owner_ = nullptr;
-  uint32_t version_ = 0;
 };
 
 class Component : public Object {
@@ -261,6 +257,8 @@ class SceneObject : public Object {
   friend class Transform;
   friend SceneObject* Clone(const SceneObject&, SceneObject*);
   friend void DestroyNow(SceneObject*);
+  friend void KeepAcrossScenes(SceneObject*);
+  friend void Destroy(SceneObject*);
   void AttachComponent(std::unique_ptr<Component> c);
   bool WalkImpl(bool includeInactive,
                 const std::function<bool(const SceneObject&)>& visit) const;
@@ -305,6 +303,8 @@ class Scene {
  private:
   friend class SceneObject;
   friend class Engine;
+  friend void KeepAcrossScenes(SceneObject*);
+  friend void DestroyNow(SceneObject*);
   std::string name_;
   int index_;
   std::vector<std::unique_ptr<SceneObject>> roots_;

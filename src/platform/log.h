@@ -1,6 +1,7 @@
 #pragma once
 // Levelled log: information, warning, error. Lines go to the console and to
 // the log file; tests attach a capture sink and read the lines back.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class Capture {
   bool Contains(Level level, const std::string& fragment) const;
   size_t Count(const std::string& fragment) const;
   void Clear();
+
+ private:
+  std::vector<Line>* buffer_;
 };
 
 }  // namespace wz::log

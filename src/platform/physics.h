@@ -45,7 +45,7 @@ enum class BodyType { Static, Kinematic, Dynamic };
 
 class Body : public ComponentBase<Body> {
  public:
-  Body() = default;
+  Body();  // defined with the Box2D code (the Impl is incomplete here)
   Body(const Body& o);
   ~Body() override;
 
@@ -101,7 +101,7 @@ class Body : public ComponentBase<Body> {
 
 class Collider : public Component {
  public:
-  Collider() = default;
+  Collider();  // defined with the Box2D code (the Impl is incomplete here)
   Collider(const Collider& o);
   ~Collider() override;
   bool isSensor() const { return sensor_; }
@@ -158,7 +158,7 @@ class BoxShape : public Collider {
 
 class Joint : public Component {
  public:
-  Joint() = default;
+  Joint();  // defined with the Box2D code (the Impl is incomplete here)
   Joint(const Joint& o);
   ~Joint() override;
   Handle<Body> connectedBody;

@@ -32,7 +32,7 @@ class Camera : public ComponentBase<Camera> {
  public:
   float orthographicSize = 9.6f;
   Color background = Color::Hex(0xFFF3E0);
-  static Camera* main();  // the first active camera of the scene
+  static Camera* main();  // the most recently enabled camera that is still active
   Vec2 WorldToScreen(Vec3 world) const;  // output pixels, y down
   Vec3 ScreenToWorld(Vec2 screen) const;
   float PixelsPerUnit() const;
@@ -63,14 +63,14 @@ class SpriteView : public Drawable {
   }
 };
 
-// A mesh over the sprite, bound to bone transforms. The mesh is a fan: a
-// centre vertex and rings of rim vertices, each weighted to the nearest ring
-// bones and the centre bone. Binding records every bone's pose relative to
-// the root at bind time; drawing moves each vertex with its bones.
+// A mesh over the sprite, bound to bone transforms: a 9 x 9 grid over the
+// picture, each vertex weighted to the two ring bones nearest in angle and
+// the centre bone. Binding records every bone's position relative to the
+// root; drawing fits the ring's current rotation and scale and moves each
+// vertex with its bones, so the picture turns, squashes and stretches.
 class SkinnedSprite : public ComponentBase<SkinnedSprite> {
  public:
   std::vector<Handle<SceneObject>> bones;
-  int rimVertices = 32;
   // Binds the mesh to the bones' current poses (call when the template is built).
   void Bind(Vec2 spriteWorldSize);
   bool bound() const { return !bindPoses_.empty(); }

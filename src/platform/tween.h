@@ -40,6 +40,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   void Pause() { paused_ = true; }
   void Play() { paused_ = false; }
   float duration() const { return duration_; }
+  float delay() const { return delay_; }
+  int loops() const { return loops_; }
   bool realTime() const { return realTime_; }
   // Advances by dt; returns false when the tween has ended. Used by the
   // scheduler and by sequences that contain the tween.
@@ -53,6 +55,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // t in 0..1, already eased.
   virtual void Apply(float t) = 0;
   virtual void OnLoopIncrement() {}
+  virtual void OnLoopRestart() {}
   virtual bool TargetAlive() const;
   bool HasLoopsLeft() const { return loops_ < 0 || loopIndex_ + 1 < loops_; }
 
@@ -61,7 +64,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   float duration_ = 0;
   float elapsed_ = 0;
   float delay_ = 0;
-  float delayLeft_ = -1;
+  double delayLeft_ = -1;
   Ease ease_ = Ease::OutQuad;
   bool realTime_ = false;
   int loops_ = 1;
@@ -82,6 +85,7 @@ using TweenPtr = std::shared_ptr<Tween>;
 
 class Sequence : public Tween {
  public:
+  Sequence();
   Sequence& Append(TweenPtr t);
   Sequence& Join(TweenPtr t);  // runs together with the last appended step
   Sequence& AppendInterval(float seconds);
@@ -92,6 +96,7 @@ class Sequence : public Tween {
  protected:
   void Begin() override;
   void Apply(float t) override;
+  void OnLoopRestart() override;
 
  private:
   struct Item {
@@ -99,6 +104,7 @@ class Sequence : public Tween {
     TweenPtr tween;                // null for callbacks
     std::function<void()> callback;
     bool done = false;
+    float played = 0;
   };
   float cursor_ = 0;      // where the next Append starts
   float lastStart_ = 0;   // start of the last appended step, for Join
@@ -133,6 +139,8 @@ class Tweens {
   SequencePtr NewSequence();  // created and started; fill it in the same frame
   TweenPtr DelayedCall(float seconds, std::function<void()> fn, bool realTime = false);
   void KillAll(bool complete = false);
+  // Start of a frame: tweens made during the last frame begin counting now.
+  void BeginFrame();
   // Frame step: game-time tweens get dt, real-time ones unscaledDt.
   void Update(float dt, float unscaledDt);
   size_t activeCount() const;

@@ -139,6 +139,8 @@ class Button : public ComponentBase<Button>, public PointerHandler {
   size_t listenerCount() const { return listeners_.size(); }
   bool interactable = true;
   void Click();  // as if tapped (when interactable)
+  // Drawn size factor while pressed (the graphic shrinks a little under the finger).
+  float pressScale() const { return pressScale_; }
   void OnPointerDown(const PointerEvent&) override;
   void OnPointerUp(const PointerEvent&) override;
   void OnPointerClick(const PointerEvent&) override;
@@ -160,5 +162,10 @@ class AlphaGroup : public ComponentBase<AlphaGroup> {
 
 // Finds the topmost pointer-taking graphic at a screen point (tests and routing).
 Graphic* RaycastUI(Vec2 screen);
+
+// Engine hooks: route this frame's pointer events, draw every canvas.
+struct InputEvent;
+void RoutePointerEvents(const std::vector<InputEvent>& events);
+void DrawInterface(Renderer& r);
 
 }  // namespace wz

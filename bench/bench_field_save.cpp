@@ -1,0 +1,114 @@
+// Saving and restoring a 60-animal field, beside a plain write of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "core/game_content.h"
+#include "core/game_manager.h"
+#include "core/scenes.h"
+#include "core/tag_manager.h"
+#include "gameplay/animal_so.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/jelly.h"
+#include "persistence/game_field_storage.h"
+#include "platform/app.h"
+#include "platform/log.h"
+#include "platform/random.h"
+
+using namespace wz;
+
+namespace {
+
+struct Game {
+  std::string dir;
+  std::unique_ptr<Engine> engine;
+  Game() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    log::SetConsole(false);
+    dir = (std::filesystem::temp_directory_path() / "wobble-bench-field").string();
+    std::filesystem::remove_all(dir);
+    EngineConfig c;
+    c.headless = true;
+    c.render = false;
+    c.audio = false;
+    c.dataDir = dir;
+    c.assetsDir = WOBBLE_ASSETS_DIR;
+    c.seed = 5;
+    engine = std::make_unique<Engine>(c);
+    GameContent::Load(WOBBLE_ASSETS_DIR);
+    RegisterScenes();
+    engine->StartScene(TagManager::TAG_LOADING_SCENE);
+    while (!GameManager::Instance || !GameManager::Instance->gameController) engine->Advance(1.f / 60);
+  }
+  ~Game() {
+    engine.reset();
+    GameContent::Unload();
+    std::filesystem::remove_all(dir);
+  }
+  // Sixty animals lying in the box (placed, not simulated: the save does not care).
+  void Fill() {
+    GameController* gc = GameManager::Instance->gameController;
+    random::Seed(3);
+    for (int i = 0; i < 60; ++i) {
+      AnimalSO* a = GameManager::Instance->GetAnimalByID(random::Range(0, 6));
+      Jelly* j = Clone(*a->prefabGame, gc->animalStartPos);
+      j->transform().SetPosition({random::RangeF(-4, 4), random::RangeF(-7.5f, 4), 0});
+      j->SetSimulated(false);
+    }
+  }
+};
+
+Game& TheGame() {
+  static Game game;
+  return game;
+}
+
+void BM_FieldSave(benchmark::State& state) {
+  Game& g = TheGame();
+  static bool filled = false;
+  if (!filled) {
+    g.Fill();
+    filled = true;
+  }
+  GameController* gc = GameManager::Instance->gameController;
+  GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
+  for (auto _ : state) {
+    storage.SetGameField(gc->animalStartPos, gc->lastAnimal.get());
+    storage.Save(false);
+  }
+  state.counters["animals"] = double(storage.gameField.size());
+  state.counters["bytes"] = double(storage.GetJson().size());
+}
+BENCHMARK(BM_FieldSave)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
+  Game& g = TheGame();
+  std::string bytes = GameManager::Instance->gameFieldStorage->GetJson();
+  std::string path = g.dir + "/plain.txt";
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+BENCHMARK(BM_PlainWriteOfTheSameBytes)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_FieldRestore(benchmark::State& state) {
+  Game& g = TheGame();
+  // The whole restore of the saved 60-animal field: the scene loads and the
+  // timeline runs on the virtual clock until the held animal is back.
+  for (auto _ : state) {
+    SceneManager::LoadScene(TagManager::TAG_GAME_SCENE);
+    g.engine->Advance(1.f / 60);
+    GameController* gc = GameManager::Instance->gameController;
+    while (!gc->lastAnimal) g.engine->Advance(1.f / 60);
+  }
+}
+BENCHMARK(BM_FieldRestore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

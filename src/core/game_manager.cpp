@@ -1,0 +1,124 @@
+#include "core/game_manager.h"
+
+#include <fmt/format.h>
+
+#include "core/audio_manager.h"
+#include "core/game_content.h"
+#include "core/lite_localization.h"
+#include "core/tag_manager.h"
+#include "gameplay/animal_so.h"
+#include "persistence/game_field_storage.h"
+#include "persistence/inventory_storage.h"
+#include "persistence/player_stats_storage.h"
+#include "platform/app.h"
+#include "platform/prefs.h"
+#include "platform/tween.h"
+#include "services/google_play_manager.h"
+
+#ifndef WOBBLE_STORE_A1
+#define WOBBLE_STORE_A1 0
+#define WOBBLE_STORE_A2 0
+#define WOBBLE_STORE_A3 0
+#endif
+
+GameManager* GameManager::Instance = nullptr;
+int GameManager::a1 = WOBBLE_STORE_A1;
+int GameManager::a2 = WOBBLE_STORE_A2;
+int GameManager::a3 = WOBBLE_STORE_A3;
+
+GameManager::GameManager() : secret(fmt::format("{}{}{}", a1, a3, a2)) {
+  if (GameContent* content = GameContent::Get()) animalsList = content->catalogue.list();
+}
+
+GameManager::~GameManager() = default;
+
+std::unique_ptr<wz::Component> GameManager::CloneComponent() const {
+  return std::make_unique<GameManager>();
+}
+
+void GameManager::OnStart() {
+  wz::Engine& engine = wz::Engine::Get();
+  engine.SetTargetFrameRate(60);
+  engine.SetScreenNeverSleeps(true);
+  if (Instance == nullptr) {
+    Instance = this;
+    isInstance_ = true;
+    playerStats = std::make_unique<PlayerStatsStorage>();
+    gameFieldStorage = std::make_unique<GameFieldStorage>();
+    inventoryStorage = std::make_unique<InventoryStorage>();
+    googlePlayManager = std::make_unique<GooglePlayManager>();
+    wz::KeepAcrossScenes(object());
+  } else if (Instance != this) {
+    wz::DestroyNow(object());
+    return;
+  }
+  LoadStorages();
+  googlePlayManager->Init([this] { StartGame(); });
+}
+
+void GameManager::LoadStorages() {
+  playerStats->LoadPlayerStats(secret);
+  gameFieldStorage->InitStorage(secret);
+  inventoryStorage->InitStorage(secret);
+  if (audioManager) {
+    audioManager->musicVolume = playerStats->data.musicVolume;
+    audioManager->soundVolume = playerStats->data.soundVolume;
+  }
+}
+
+void GameManager::StartGame() {
+  wz::Scene* scene = wz::SceneManager::ActiveScene();
+  if (scene && scene->buildIndex() == 0) LoadScene(TagManager::TAG_GAME_SCENE, 0.1f);
+}
+
+void GameManager::LoadScene(const std::string& sceneName, float duration) {
+  // Real time: a scene change also happens while a window has paused the game.
+  wz::DelayedCall(duration, [sceneName] { wz::SceneManager::LoadScene(sceneName); }, true);
+}
+
+void GameManager::RestartGame() {
+  playerStats->ResetScore();
+  playerStats->SavePlayerStats(true);
+  gameFieldStorage->Clear();
+  LoadScene(TagManager::TAG_GAME_SCENE, 0.1f);
+}
+
+AnimalSO* GameManager::GetAnimalByID(int animalID) const {
+  for (AnimalSO* a : animalsList)
+    if (a->id == animalID) return a;
+  return nullptr;
+}
+
+void GameManager::CheckLanguage() {
+  std::string saved = wz::prefs::GetString(TagManager::PREF_KEY_SAVED_LANG, "");
+  if (!saved.empty()) {
+    UpdateLang(saved);
+    return;
+  }
+  std::string sys = wz::Engine::Get().SystemLanguage();
+  if (sys == "ru" || sys == "uk" || sys == "be") UpdateLang("ru");
+  else if (sys == "tr") UpdateLang("tr");
+  else UpdateLang("en");
+}
+
+void GameManager::UpdateLang(const std::string& needLang) {
+  LiteLocalization::lang = LiteLocalization::FromCode(needLang);
+}
+
+void GameManager::RequestCloudSave() {
+  if (Instance && Instance->googlePlayManager) Instance->googlePlayManager->SaveGame();
+}
+
+void GameManager::SendHighscore(int score) {
+  if (Instance && Instance->googlePlayManager) Instance->googlePlayManager->SendHighscore(score);
+}
+
+void GameManager::OnDisable() {
+  // The app is closing: nothing may run after the manager is gone. A second
+  // manager that removes itself leaves the running game alone.
+  if (isInstance_) wz::KillAllTweens(false);
+}
+
+void GameManager::OnDestroy() {
+  if (isInstance_ && Instance == this) Instance = nullptr;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The one long-lived object of the app: it lives in the loading scene,
+// survives every scene load and holds the shared state.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+class AudioManager;
+class GameController;
+class GooglePlayManager;
+class GameFieldStorage;
+class InventoryStorage;
+class PlayerStatsStorage;
+struct AnimalSO;
+
+class GameManager : public wz::Component {
+ public:
+  GameManager();
+  ~GameManager() override;
+  std::unique_ptr<wz::Component> CloneComponent() const override;
+
+  static GameManager* Instance;
+
+  std::unique_ptr<GooglePlayManager> googlePlayManager;
+  AudioManager* audioManager = nullptr;
+  std::unique_ptr<PlayerStatsStorage> playerStats;
+  std::unique_ptr<GameFieldStorage> gameFieldStorage;
+  std::unique_ptr<InventoryStorage> inventoryStorage;
+  std::vector<AnimalSO*> animalsList;
+  GameController* gameController = nullptr;
+  bool showAds = true;
+  int timeBeforeAdDuration = 200;
+  static int a1, a2, a3;
+  std::string secret;
+
+  void LoadStorages();
+  void StartGame();
+  void LoadScene(const std::string& sceneName, float duration);
+  void RestartGame();
+  AnimalSO* GetAnimalByID(int animalID) const;
+  void CheckLanguage();
+  void UpdateLang(const std::string& needLang);
+
+  // Cloud save and leaderboard requests of the storages; nothing happens
+  // while no manager exists (tools, tests of a storage alone).
+  static void RequestCloudSave();
+  static void SendHighscore(int score);
+
+  void OnStart() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  bool isInstance_ = false;
+};

@@ -1,0 +1,80 @@
+// The loading scene: the manager object with its audio player, and the
+// loading screen.
+#include "core/audio_manager.h"
+#include "core/game_manager.h"
+#include "core/game_content.h"
+#include "core/loading_controller.h"
+#include "core/scenes.h"
+#include "core/tag_manager.h"
+#include "gameplay/animal_so.h"
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/sprites.h"
+#include "ui/palette.h"
+#include "ui/ui_factory.h"
+
+namespace {
+
+void BuildManager() {
+  wz::SceneObject* managerObj = wz::SceneObject::Create("GameManager");
+  auto* manager = managerObj->AddComponent<GameManager>();
+
+  wz::SceneObject* audioObj = managerObj->CreateChild("AudioManager");
+  audioObj->CreateChild("Music")->AddComponent<wz::AudioSource>();
+  audioObj->CreateChild("Effects")->AddComponent<wz::AudioSource>();
+  auto* audio = audioObj->AddComponent<AudioManager>();
+  wz::Engine& e = wz::Engine::Get();
+  audio->levelMusic = wz::LoadClip(e.AssetPath("sounds/level.ogg"));
+  audio->winMusic = wz::LoadClip(e.AssetPath("sounds/win.ogg"));
+  audio->loseMusic = wz::LoadClip(e.AssetPath("sounds/lose.ogg"));
+  audio->animalMergedFX = wz::LoadClip(e.AssetPath("sounds/merge.ogg"));
+  manager->audioManager = audio;
+}
+
+void BuildScreen() {
+  wz::SceneObject* camObj = wz::SceneObject::Create("Main Camera");
+  camObj->AddComponent<wz::Camera>()->background = palette::Background;
+
+  wz::SceneObject* canvas = ui::MakeCanvas("LoadingCanvas", 0);
+  auto* backdrop = ui::MakeImage(canvas, "Backdrop", palette::BackgroundLow, wz::ImageShape::Rect);
+  ui::RectOf(backdrop->object())->Anchor({0, 0}, {1, 0.42f}).Pivot({0.5f, 0}).Size({0, 0});
+
+  // A little parade of the first animals above the title.
+  if (GameContent* content = GameContent::Get()) {
+    const auto& list = content->catalogue.list();
+    int shown = std::min<int>(5, int(list.size()));
+    for (int i = 0; i < shown; ++i) {
+      auto* img = ui::MakeSpriteImage(canvas, "Parade" + std::to_string(i), list[size_t(i)]->GetAnimalSprite());
+      float size = 150 + 26.f * float(i);
+      ui::RectOf(img->object())->Size({size, size}).Pos({-400.f + 200.f * float(i), 330 + size * 0.2f});
+    }
+  }
+
+  auto* title = ui::MakeLabel(canvas, "Title", "Wobble Zoo", 150, palette::Accent);
+  title->outline = true;
+  title->outlineColor = palette::FrameDark;
+  ui::RectOf(title->object())->Size({1000, 200}).Pos({0, 80});
+
+  auto* loading = ui::MakeLabel(canvas, "LoadingLabel", "", 64, palette::Text);
+  ui::RectOf(loading->object())->Size({900, 100}).Pos({0, -220});
+
+  auto* version = ui::MakeLabel(canvas, "VersionLabel", "", 36, palette::Text, wz::FontWeight::Regular);
+  version->align = wz::TextAlign::Right;
+  ui::RectOf(version->object())->Anchor({1, 0}).Pivot({1, 0}).Size({400, 60}).Pos({-24, 24});
+
+  auto* controller = canvas->AddComponent<LoadingController>();
+  controller->loadingLabel = loading;
+  controller->versionLabel = version;
+}
+
+}  // namespace
+
+void BuildLoadingScene() {
+  BuildManager();
+  BuildScreen();
+}
+
+void RegisterScenes() {
+  wz::SceneManager::Register(TagManager::TAG_LOADING_SCENE, 0, [](wz::Scene&) { BuildLoadingScene(); });
+  wz::SceneManager::Register(TagManager::TAG_GAME_SCENE, 1, [](wz::Scene&) { BuildGameScene(); });
+}

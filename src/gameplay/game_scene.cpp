@@ -1,0 +1,315 @@
+// The game scene: the framed field with its walls and the start line, the
+// HUD, the merge effects and the game-over windows, wired to the controller.
+#include "core/game_content.h"
+#include "core/lite_localization.h"
+#include "core/scenes.h"
+#include "core/tag_manager.h"
+#include "gameplay/add_poins_show_ui.h"
+#include "gameplay/animal_so.h"
+#include "gameplay/dashed_line.h"
+#include "gameplay/field_box_view.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/game_over.h"
+#include "platform/app.h"
+#include "platform/physics.h"
+#include "platform/sprites.h"
+#include "services/leaderboard_window.h"
+#include "ui/design_texts.h"
+#include "ui/palette.h"
+#include "ui/ui_factory.h"
+
+using namespace wz;
+
+namespace {
+
+// The field in world units; the HUD panel covers the screen above y = 6.7.
+constexpr float kLeft = -4.8f, kRight = 4.8f, kFloor = -8.2f, kWallTop = 6.1f;
+constexpr float kSpawnY = 5.6f;
+constexpr float kLineY = 4.4f;
+
+void SetUpLayers() {
+  int animals = layers::Index(TagManager::LAYER_ANIMALS);
+  int spawn = layers::Index(TagManager::LAYER_SPAWN);
+  int uiLayer = layers::Index(TagManager::LAYER_UI);
+  int trigger = layers::Index("Trigger");
+  for (int l = 0; l < 16; ++l) {
+    layers::SetCollision(uiLayer, l, false);
+    // The held animal touches only the walls; the line's sensor sees only animals in play.
+    layers::SetCollision(spawn, l, l == layers::kDefault);
+    layers::SetCollision(trigger, l, l == animals);
+  }
+}
+
+void AddWall(SceneObject* parent, const std::string& name, Vec2 center, Vec2 size) {
+  SceneObject* wall = parent->CreateChild(name);
+  wall->transform.localPosition = {center.x, center.y, 0};
+  wall->AddComponent<Body>()->SetType(BodyType::Static);
+  auto* box = wall->AddComponent<BoxShape>();
+  box->SetSize(size);
+  box->SetFriction(0.5f);
+}
+
+SceneObject* BuildField(GameController* gc) {
+  SceneObject* field = SceneObject::Create("Field");
+  auto* view = field->AddComponent<FieldBoxView>();
+  view->left = kLeft;
+  view->right = kRight;
+  view->bottom = kFloor;
+  view->top = kWallTop;
+  view->sortingOrder = -100;
+  AddWall(field, "Floor", {0, kFloor - 0.5f}, {kRight - kLeft + 2, 1});
+  AddWall(field, "LeftWall", {kLeft - 0.5f, 2}, {1, 22});
+  AddWall(field, "RightWall", {kRight + 0.5f, 2}, {1, 22});
+
+  SceneObject* line = SceneObject::Create("StartLine");
+  line->transform.localPosition = {0, kLineY, 0};
+  line->SetLayer("Trigger");
+  line->AddComponent<Body>()->SetType(BodyType::Static);
+  auto* sensor = line->AddComponent<BoxShape>();
+  sensor->SetSize({kRight - kLeft, 0.3f});
+  sensor->SetSensor(true);
+  auto* dashed = line->AddComponent<DashedLine>();
+  dashed->length = kRight - kLeft;
+  dashed->color = palette::Line;
+  dashed->sortingOrder = 40;
+  gc->dashedLine = dashed;
+
+  SceneObject* guide = SceneObject::Create("GuideLine");
+  guide->transform.localPosition = {0, kSpawnY - 0.4f, 0};
+  auto* guideLine = guide->AddComponent<DashedLine>();
+  guideLine->vertical = true;
+  guideLine->length = kSpawnY - 0.4f - kFloor;
+  guideLine->thickness = 0.05f;
+  guideLine->color = palette::Guide;
+  guideLine->sortingOrder = -50;
+  gc->dashedLineFromAnimal = guideLine;
+
+  SceneObject* spawn = SceneObject::Create("AnimalStartPos");
+  spawn->transform.localPosition = {0, kSpawnY, 0};
+  gc->animalStartPos = spawn;
+  gc->fieldLeft = kLeft;
+  gc->fieldRight = kRight;
+  gc->fieldBottom = kFloor;
+  gc->fieldTop = kWallTop;
+  return field;
+}
+
+SceneObject* MakeEffect(SceneObject* holder, const std::string& name, int burst, float speed,
+                        float size, std::vector<Color> colors, bool stars) {
+  SceneObject* fx = holder->CreateChild(name);
+  auto* p = fx->AddComponent<ParticleEmitter>();
+  p->settings.burst = burst;
+  p->settings.speedMin = speed * 0.4f;
+  p->settings.speedMax = speed;
+  p->settings.sizeMin = size * 0.5f;
+  p->settings.sizeMax = size;
+  p->settings.colors = std::move(colors);
+  p->settings.stars = stars;
+  p->sortingOrder = 60;
+  fx->SetActive(false);
+  return fx;
+}
+
+void BuildEffects(GameController* gc, SceneObject* canvasRoot) {
+  // Templates live inactive in the scene and are copied for each merge.
+  SceneObject* holder = SceneObject::Create("EffectTemplates");
+  gc->fxAnimalMerge = MakeEffect(holder, "FxMerge", 26, 5.f, 0.22f,
+                                 {Color::Hex(0xFFFFFF), Color::Hex(0xFFE082), Color::Hex(0xFFB74D)}, false);
+  gc->fxElephantMerge = MakeEffect(holder, "FxChainEnd", 90, 9.f, 0.42f,
+                                   {Color::Hex(0xFFD54F), Color::Hex(0xFF8A65), Color::Hex(0x81D4FA),
+                                    Color::Hex(0xCE93D8)},
+                                   true);
+  gc->fxElephantMerge->GetComponent<ParticleEmitter>()->settings.rate = 30;
+
+  // Floating "+points" labels are placed in a full-screen container.
+  SceneObject* forSpawn = ui::MakeRect(canvasRoot, "ForSpawn");
+  ui::RectOf(forSpawn)->Stretch();
+  gc->forSpawn = forSpawn;
+
+  SceneObject* tmpl = ui::MakeRect(forSpawn, "PointsLabel");
+  ui::RectOf(tmpl)->Size({400, 110});
+  auto* points = tmpl->AddComponent<Label>();
+  points->fontSize = 80;
+  points->weight = FontWeight::Bold;
+  points->color = palette::TextLight;
+  points->outline = true;
+  auto* coins = ui::MakeLabel(tmpl, "Coins", "", 52, palette::Coin);
+  coins->outline = true;
+  ui::RectOf(coins->object())->Size({400, 80}).Pos({0, -80});
+  auto* show = tmpl->AddComponent<AddPoinsShowUI>();
+  show->pointsLabel = points;
+  show->coinsLabel = coins;
+  tmpl->SetActive(false);
+  gc->pointsLabelTemplate = tmpl;
+}
+
+SpritePtr UiArt(const std::string& name) { return LoadSprite("ui/" + name + ".svg", 256, 256); }
+
+Button* IconButton(SceneObject* parent, const std::string& name, const std::string& icon, Vec2 pos,
+                   Color color) {
+  Button* b = ui::MakeButton(parent, name, "", color, {124, 124});
+  ui::RectOf(b->object())->Anchor({1, 0}).Pivot({1, 0}).Pos(pos);
+  auto* img = ui::MakeSpriteImage(b->object(), "Icon", UiArt(icon));
+  ui::RectOf(img->object())->Stretch().Size({-26, -26});
+  return b;
+}
+
+void BuildHud(GameController* gc, SceneObject* canvas) {
+  // One panel across the top: the score on the left, coins and buttons on the right.
+  auto* panel = ui::MakeImage(canvas, "HudPanel", palette::Panel);
+  panel->shadow = true;
+  panel->raycastTarget = true;  // taps on the HUD do not reach the field
+  ui::RectOf(panel->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({1032, 260}).Pos({0, -24});
+  SceneObject* p = panel->object();
+
+  auto* score = ui::MakeLabel(p, "ScoreLabel", "", 64, palette::Text);
+  score->align = TextAlign::Left;
+  ui::RectOf(score->object())->Anchor({0, 1}).Pivot({0, 1}).Size({480, 90}).Pos({40, -30});
+  auto* best = ui::MakeLabel(p, "HighscoreLabel", "", 46, palette::AccentDark, FontWeight::Regular);
+  best->align = TextAlign::Left;
+  ui::RectOf(best->object())->Anchor({0, 1}).Pivot({0, 1}).Size({480, 70}).Pos({40, -130});
+  gc->scoreLabel = score;
+  gc->highscoreLabel = best;
+
+  auto* coin = ui::MakeSpriteImage(p, "CoinIcon", UiArt("icon_coin"));
+  ui::RectOf(coin->object())->Anchor({1, 1}).Pivot({0.5f, 0.5f}).Size({76, 76}).Pos({-420, -66});
+  auto* money = ui::MakeLabel(p, "MoneyLabel", "", 64, palette::Text);
+  money->align = TextAlign::Left;
+  ui::RectOf(money->object())->Anchor({1, 1}).Pivot({0, 1}).Size({260, 90}).Pos({-382, -22});
+  gc->moneyLabel = money;
+  gc->btAddMoney = ui::MakeButton(p, "AddMoney", "", palette::Available, {84, 84});
+  ui::RectOf(gc->btAddMoney->object())->Anchor({1, 1}).Pivot({1, 1}).Pos({-28, -24});
+  ui::RectOf(ui::MakeSpriteImage(gc->btAddMoney->object(), "Icon", UiArt("icon_plus"))->object())
+      ->Stretch()
+      .Size({-20, -20});
+
+  // Buttons along the bottom right of the panel.
+  gc->btSettings = IconButton(p, "Settings", "icon_settings", {-28, 24}, palette::Accent);
+  gc->btLeaderboard = IconButton(p, "Leaderboard", "icon_leaderboard", {-168, 24}, palette::Accent);
+  gc->btMap = IconButton(p, "Map", "icon_map", {-308, 24}, palette::Accent);
+  auto* attention = ui::MakeImage(gc->btMap->object(), "MapAttention", palette::Warning, ImageShape::Circle);
+  ui::RectOf(attention->object())->Anchor({1, 1}).Size({44, 44}).Pos({-6, -6});
+  attention->raycastTarget = false;
+  auto* mark = ui::MakeLabel(attention->object(), "Mark", "!", 36, palette::TextLight);
+  ui::RectOf(mark->object())->Stretch();
+  gc->mapAttention = attention->object();
+  gc->btChangeAnimalAD = IconButton(p, "ChangeAnimal", "icon_change", {-448, 24}, palette::Available);
+}
+
+LeaderboardWindow* BuildLeaderboard(SceneObject* canvas) {
+  SceneObject* blocker = ui::MakeBlocker(canvas, "LeaderboardBlocker", palette::Dim);
+  auto* panel = ui::MakeImage(canvas, "LeaderboardWindow", palette::Panel);
+  panel->shadow = true;
+  ui::RectOf(panel->object())->Size({900, 1100});
+  auto* title = ui::MakeLabel(panel->object(), "Title", design_texts::LeaderboardTitle(), 72, palette::Text);
+  ui::RectOf(title->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({840, 110}).Pos({0, -40});
+  SceneObject* list = ui::MakeRect(panel->object(), "List");
+  ui::RectOf(list)->Anchor({0, 0}, {1, 1}).Size({-80, -360}).Pos({0, 10});
+  auto* empty = ui::MakeLabel(panel->object(), "Empty", design_texts::LeaderboardEmpty(), 44, palette::Text,
+                              FontWeight::Regular);
+  empty->wrap = true;
+  ui::RectOf(empty->object())->Size({760, 200}).Pos({0, 40});
+  Button* close = ui::MakeButton(panel->object(), "Close", LiteLocalization::Close(), palette::Accent, {420, 140});
+  ui::RectOf(close->object())->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos({0, 48});
+  auto* window = panel->object()->AddComponent<LeaderboardWindow>();
+  window->blockUI = blocker;
+  window->buttonClose = close;
+  window->root = list;
+  panel->object()->SetActive(false);
+  return window;
+}
+
+GameOver* BuildGameOver(SceneObject* canvas, bool congrats, LeaderboardWindow* board,
+                        std::vector<ParticleEmitter*> particles) {
+  auto* screen = ui::MakeImage(canvas, congrats ? "GameOverCongrats" : "GameOver",
+                               Color::Hex(0x2B1B10, congrats ? 0.45f : 0.6f), ImageShape::Rect);
+  ui::RectOf(screen->object())->Stretch();
+  auto* over = screen->object()->AddComponent<GameOver>();
+  auto* title = ui::MakeLabel(screen->object(), "Title",
+                              congrats ? design_texts::NewRecordTitle() : design_texts::GameOverTitle(), 110,
+                              congrats ? palette::Coin : palette::TextLight);
+  title->outline = true;
+  ui::RectOf(title->object())->Size({1000, 160}).Pos({0, 560});
+
+  auto* panel = ui::MakeImage(screen->object(), "ScorePanel", palette::Panel);
+  panel->shadow = true;
+  panel->raycastTarget = false;
+  ui::RectOf(panel->object())->Size({700, 300}).Pos({0, 260});
+  auto* caption = ui::MakeLabel(panel->object(), "Caption", design_texts::YourScore(), 48, palette::Text,
+                                FontWeight::Regular);
+  ui::RectOf(caption->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({640, 80}).Pos({0, -24});
+  auto* score = ui::MakeLabel(panel->object(), "Score", "", 120, palette::AccentDark);
+  ui::RectOf(score->object())->Size({640, 150}).Pos({0, -30});
+  over->scorePanel = panel->object();
+  over->scoreLabel = score;
+
+  if (!congrats) {
+    auto* monkey = ui::MakeSpriteImage(screen->object(), "Character", UiArt("mascot_keeper"));
+    ui::RectOf(monkey->object())->Size({640, 640});
+    over->monkey = monkey->object();
+    auto* hint = ui::MakeLabel(screen->object(), "Hint", design_texts::TapToContinue(), 44, palette::TextLight,
+                               FontWeight::Regular);
+    ui::RectOf(hint->object())->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Size({1000, 80}).Pos({0, 60});
+  }
+  over->leaderboardWindow = board;
+  over->particles = std::move(particles);
+  screen->object()->SetActive(false);
+  return over;
+}
+
+std::vector<ParticleEmitter*> BuildCelebration() {
+  std::vector<ParticleEmitter*> out;
+  SceneObject* holder = SceneObject::Create("Celebration");
+  for (int i = 0; i < 3; ++i) {
+    SceneObject* fx = holder->CreateChild("Confetti" + std::to_string(i));
+    fx->transform.localPosition = {-3.5f + 3.5f * float(i), 4.5f, 0};
+    auto* p = fx->AddComponent<ParticleEmitter>();
+    p->settings.burst = 40;
+    p->settings.rate = 18;
+    p->settings.duration = 1e6f;
+    p->settings.speedMin = 3;
+    p->settings.speedMax = 7;
+    p->settings.sizeMin = 0.12f;
+    p->settings.sizeMax = 0.26f;
+    p->settings.stars = true;
+    p->settings.colors = {Color::Hex(0xFFD54F), Color::Hex(0xFF7043), Color::Hex(0x4FC3F7), Color::Hex(0xBA68C8),
+                          Color::Hex(0x81C784)};
+    p->sortingOrder = 80;
+    out.push_back(p);
+  }
+  holder->SetActive(false);
+  return out;
+}
+
+}  // namespace
+
+void BuildGameScene() {
+  SetUpLayers();
+  SceneObject* camObj = SceneObject::Create("Main Camera");
+  auto* cam = camObj->AddComponent<Camera>();
+  cam->background = palette::Background;
+
+  // The play area takes the pointer; everything else is drawn above it.
+  SceneObject* inputCanvas = ui::MakeCanvas("FieldInput", 0);
+  auto* area = ui::MakeImage(inputCanvas, "PlayArea", Color{1, 1, 1, 0}, ImageShape::Rect);
+  ui::RectOf(area->object())->Stretch();
+  auto* gc = area->object()->AddComponent<GameController>();
+  gc->cam = cam;
+
+  BuildField(gc);
+  SceneObject* hud = ui::MakeCanvas("Hud", 10);
+  BuildHud(gc, hud);
+  BuildEffects(gc, hud);
+
+  SceneObject* windows = ui::MakeCanvas("Windows", 50);
+  gc->blocking = ui::MakeBlocker(windows, "Blocking", Color{0, 0, 0, 0});
+  std::vector<ParticleEmitter*> confetti = BuildCelebration();
+  GameOver* plain = BuildGameOver(windows, false, nullptr, {});
+  GameOver* congrats = BuildGameOver(windows, true, nullptr, confetti);
+  LeaderboardWindow* board = BuildLeaderboard(windows);
+  plain->leaderboardWindow = board;
+  congrats->leaderboardWindow = board;
+  gc->gameOver = plain;
+  gc->gameOverCongrats = congrats;
+  gc->leaderboardWindow = board;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// One soft-body animal in the field: a skinned picture on nine small bones
+// (eight around the rim, the centre last) tied by springs. The root carries
+// its own body, used while the animal is held or growing; in free play the
+// bones take over.
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/sprites.h"
+
+struct GameFieldData;
+
+// Receives the beginning of every contact of a bone.
+class IOnCollisionEnter2D {
+ public:
+  virtual ~IOnCollisionEnter2D() = default;
+  virtual void OnCollisionEnter2D(const wz::Contact& contact) = 0;
+};
+
+// Sits on each bone and passes its contacts to the animal.
+class OnCollisionEnterListener2D : public wz::ComponentBase<OnCollisionEnterListener2D> {
+ public:
+  IOnCollisionEnter2D* listener = nullptr;
+  void OnContactBegin(const wz::Contact& contact) override;
+  void RemapReferences(const wz::CloneMap&) override { listener = nullptr; }
+};
+
+class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
+ public:
+  Jelly() = default;
+  Jelly(const Jelly& o);
+
+  wz::SkinnedSprite* spriteSkin = nullptr;
+  wz::AudioClipPtr audioClip;
+  int animalID = 0;
+  bool collided = false;
+  bool canCollided = false;
+  float colliderRadius = 0.25f;
+  float mass = 0.01f;
+  float dampingRatio = 0.5f;
+  float frequency = 5;
+  std::vector<wz::Handle<wz::SceneObject>> bones9;
+  bool internalCollisions = false;
+  bool simplePhysics = false;
+  std::vector<wz::Body*> rbList;
+  static constexpr float PRECISION = 1000;
+  std::vector<wz::HingeJoint*> fixedJoints;
+
+  int GetAnimalID() const { return animalID; }
+  bool IsCanCollided() const { return canCollided; }
+  void SetSimulated(bool value);
+  void SetSpawning(bool isSpawning);
+  wz::Vec3 GetCenterPos();
+  GameFieldData GetGameFieldData();
+  void PlaySound();
+  void AddFixedJoints();
+  void RemoveFixedJoints();
+  // Builds the bones' colliders, bodies and 24 springs; safe to run again.
+  void AddPhysicsToBones();
+  void MakeBetterCollisions();
+  void ChangeJointsFreq();
+  std::vector<wz::SceneObject*> GetBones();
+
+  // The merge rule runs here (gameplay/merge_rule.cpp).
+  void OnCollisionEnter2D(const wz::Contact& contact) override;
+  void OnContactBegin(const wz::Contact& contact) override;  // simple bodies: the root's own
+
+  void OnCreate() override;
+  void RemapReferences(const wz::CloneMap& map) override;
+
+  // Own body and collider of the root.
+  wz::Body* OwnBody() const;
+  wz::CircleShape* OwnCollider() const;
+  wz::SpriteView* MainSprite() const;
+
+  // Draw order of an animal's picture by its id.
+  static int DrawOrderFor(int id);
+  // Rounds a coordinate the way saved positions are kept (halves to even, 32-bit).
+  static float RoundForSave(float v);
+
+ private:
+  void FillBodies();
+  void SetSpringJoints(int boneIndex, const std::vector<wz::SceneObject*>& bones);
+  void AddSpringJoint(wz::SceneObject* bone, wz::SceneObject* target);
+  void MakeJointsCollisions();
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Keeps the player statistics record and saves it in the file store.
+#include <optional>
+#include <string>
+
+#include "persistence/player_stats_data.h"
+
+class PlayerStatsStorage {
+ public:
+  static inline const std::string FILE_NAME = "H_player_stats_data";
+  PlayerStatsData data;
+
+  void LoadPlayerStats(const std::string& secret);
+  void SavePlayerStats(bool saveCloud);
+  void FillDataFromJson(const std::string& json);
+  static std::optional<PlayerStatsData> ParseJson(const std::string& json, bool needEncrypt);
+  std::string GetJson() const;
+  void AddScore(int pointsAdd);
+  void AddMoney(int value) { data.money += value; }
+  bool SpendMoney(int value);
+  bool IsNewHighscore(int newScore) const { return newScore >= data.highscore; }
+  bool UpdateHighscore();
+  void ResetScore() { data.score = 0; }
+
+ private:
+  std::string secret_;
+};

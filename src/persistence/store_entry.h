@@ -1,0 +1,26 @@
+#pragma once
+// The one entry ("json") that each storage keeps in its file of the file store.
+#include <optional>
+#include <string>
+
+#include "platform/file_store.h"
+
+namespace store_entry {
+
+// The stored text, or none when the file is missing or cannot be opened
+// with the password.
+inline std::optional<std::string> Load(const std::string& fileName, const std::string& secret) {
+  wz::FileStore file(fileName);
+  if (!file.Load(secret)) return std::nullopt;
+  return file.GetText("json");
+}
+
+// Replaces the whole file; a failed save is ignored by the storages, which
+// keep their record in memory and write it again at the next save.
+inline bool Save(const std::string& fileName, const std::string& secret, const std::string& text) {
+  wz::FileStore file(fileName);
+  file.Add("json", text);
+  return file.Save(secret);
+}
+
+}  // namespace store_entry

@@ -1,0 +1,276 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/core/engine_impl.h"
+#include "platform/event_bus.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/sprites.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace wz {
+namespace {
+Engine* gEngine = nullptr;
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kMaxFixedStepsPerFrame = 5;  // a slow frame slows the game instead of spiralling
+}  // namespace
+
+Engine::Impl& EngineImpl() { return *Engine::Get().impl_; }
+
+Engine& Engine::Get() {
+  if (!gEngine) {
+    std::fprintf(stderr, "wobble: no engine is running\n");
+    std::abort();
+  }
+  return *gEngine;
+}
+
+bool Engine::Exists() { return gEngine != nullptr; }
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
+  if (gEngine) {
+    std::fprintf(stderr, "wobble: a second engine was created\n");
+    std::abort();
+  }
+  gEngine = this;
+
+  dataDir_ = config_.dataDir;
+  if (dataDir_.empty()) {
+    if (char* pref = SDL_GetPrefPath("WobbleZoo", "WobbleZoo")) {
+      dataDir_ = pref;
+      SDL_free(pref);
+    } else {
+      dataDir_ = ".";
+    }
+  }
+  while (dataDir_.size() > 1 && dataDir_.back() == '/') dataDir_.pop_back();
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir_, ec);
+  log::OpenFile(config_.logFile.empty() ? dataDir_ + "/wobble.log" : config_.logFile);
+
+  if (config_.seed) random::Seed(*config_.seed);
+  else random::SeedFromOS();
+
+  // A new app: the bus and the preference store start empty.
+  EventBus::Reset();
+  prefs::Reset();
+  prefs::Load(dataDir_ + "/prefs.json");
+  layers::ResetMatrix();
+
+  input_ = std::make_unique<Input>();
+  tweens_ = std::make_unique<Tweens>();
+  physics_ = std::make_unique<PhysicsWorld>();
+
+  std::string fontDir = AssetPath("fonts");
+  if (config_.headless) {
+    if (config_.render) renderer_ = MakeOffscreenRenderer(config_.width, config_.height, fontDir);
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      log::Error("Cannot start the video system: {}", SDL_GetError());
+    impl_->window = std::make_unique<SdlWindow>(config_.width, config_.height);
+    if (impl_->window->sdl()) renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
+  }
+  if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
+  if (!audio_) audio_ = MakeSilentDevice();
+}
+
+Engine::~Engine() {
+  // Destroy the scenes with the engine still reachable: components clean up.
+  if (impl_->active) {
+    while (impl_->active->rootCount() > 0)
+      DestroyNow(impl_->active->root(impl_->active->rootCount() - 1));
+  }
+  while (impl_->kept->rootCount() > 0)
+    DestroyNow(impl_->kept->root(impl_->kept->rootCount() - 1));
+  tweens_->KillAll(false);
+  impl_->active.reset();
+  impl_->kept.reset();
+  physics_.reset();
+  renderer_.reset();
+  audio_.reset();
+  impl_->window.reset();
+  gEngine = nullptr;
+}
+
+std::string Engine::AssetPath(const std::string& relative) const {
+  if (config_.assetsDir.empty()) return relative;
+  return config_.assetsDir + "/" + relative;
+}
+
+void Engine::StartScene(const std::string& firstScene) {
+  if (impl_->active) return;
+  impl_->pendingLoad = firstScene;
+  impl_->ApplySceneLoad();
+}
+
+void Engine::Advance(float seconds) {
+  // Whole frames of the virtual clock; rounding keeps 0.3 s at 18 frames.
+  int frames = int(std::lround(double(seconds) * 60.0));
+  for (int i = 0; i < frames && !quit_; ++i) Frame(kFrame);
+}
+
+namespace {
+
+void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out) {
+  out.clear();
+  e.ForEachLiveRoot([&](SceneObject& root) {
+    root.Walk(false, [&](const SceneObject& o) {
+      for (auto& c : o.components())
+        if (c->enabled()) out.emplace_back(c.get());
+      return true;
+    });
+  });
+}
+
+void DrawWorld(Engine::Impl& e, Renderer& r) {
+  Camera* cam = Camera::main();
+  r.Clear(cam ? cam->background : Color::Hex(0xFFF3E0));
+  if (!cam) return;
+  std::vector<Drawable*> drawables;
+  e.ForEachLiveRoot([&](SceneObject& root) {
+    root.Walk(false, [&](const SceneObject& o) {
+      for (auto& c : o.components())
+        if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled()) drawables.push_back(d);
+      return true;
+    });
+  });
+  std::stable_sort(drawables.begin(), drawables.end(),
+                   [](const Drawable* a, const Drawable* b) { return a->sortingOrder < b->sortingOrder; });
+  for (Drawable* d : drawables) d->Draw(r, *cam);
+}
+
+}  // namespace
+
+void Engine::Frame(float unscaledDt) {
+  Impl& e = *impl_;
+  e.frameCount++;
+  e.unscaledDeltaTime = unscaledDt;
+  e.deltaTime = unscaledDt * e.timeScale;
+  e.unscaledTime += unscaledDt;
+  e.time += e.deltaTime;
+  tweens_->BeginFrame();
+
+  // Input: pointer events go to the interface, keys are read by game code.
+  auto events = input_->BeginFrame();
+  RoutePointerEvents(events);
+
+  // Fixed steps on game time.
+  e.accumulator += e.deltaTime;
+  int steps = 0;
+  while (e.accumulator >= Time::fixedDeltaTime() - 1e-6 && steps < kMaxFixedStepsPerFrame) {
+    physics_->Step(Time::fixedDeltaTime());
+    e.accumulator -= Time::fixedDeltaTime();
+    e.fixedTime += Time::fixedDeltaTime();
+    ++steps;
+  }
+  if (steps == kMaxFixedStepsPerFrame) e.accumulator = 0;
+
+  // Timed destruction on game time.
+  for (auto it = e.timedDestroy.begin(); it != e.timedDestroy.end();) {
+    if (e.time + 1e-6 >= it->at) {
+      if (SceneObject* o = it->obj.get()) Destroy(o);
+      it = e.timedDestroy.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  // Start before the first update, then updates.
+  while (!e.startQueue.empty()) {
+    auto queue = std::move(e.startQueue);
+    e.startQueue.clear();
+    for (auto& h : queue) {
+      Component* c = h.get();
+      if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->OnStart();
+    }
+  }
+  std::vector<Handle<Component>> comps;
+  CollectComponents(e, comps);
+  for (auto& h : comps)
+    if (Component* c = h.get(); c && c->started_ && c->isActiveAndEnabled()) c->OnUpdate();
+
+  tweens_->Update(e.deltaTime, e.unscaledDeltaTime);
+
+  CollectComponents(e, comps);
+  for (auto& h : comps)
+    if (Component* c = h.get(); c && c->started_ && c->isActiveAndEnabled()) c->OnLateUpdate();
+
+  if (renderer_) {
+    physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
+    // Headless runs draw only when a picture is asked for.
+    if (!config_.headless) {
+      DrawWorld(e, *renderer_);
+      DrawInterface(*renderer_);
+      renderer_->Present();
+    }
+  }
+
+  e.ProcessDestroyQueue();
+  e.ApplySceneLoad();
+}
+
+bool Engine::SaveScreenshot(const std::string& pngPath) {
+  if (!renderer_) {
+    log::Error("No renderer: cannot write the screenshot {}", pngPath);
+    return false;
+  }
+  DrawWorld(*impl_, *renderer_);
+  DrawInterface(*renderer_);
+  return renderer_->SavePng(pngPath);
+}
+
+int Engine::Run(const std::string& firstScene) {
+  StartScene(firstScene);
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  while (!quit_) {
+    if (impl_->window && !impl_->window->PollEvents(*input_)) break;
+    auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    Frame(std::min(dt, 0.1f));
+    // Vsync paces the window; without it, hold the target frame rate.
+    float budget = 1.f / float(std::max(1, targetFps_));
+    float spent = std::chrono::duration<float>(Clock::now() - now).count();
+    if (spent < budget * 0.5f)
+      std::this_thread::sleep_for(std::chrono::duration<float>(budget - spent));
+  }
+  return exitCode_;
+}
+
+void Engine::SetScreenNeverSleeps(bool on) {
+  if (on) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+}
+
+std::string Engine::SystemLanguage() const {
+  if (!systemLanguageOverride_.empty()) return systemLanguageOverride_;
+  std::string code = "en";
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    if (locales[0].language) code = locales[0].language;
+    SDL_free(locales);
+  }
+  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::tolower(c); });
+  return code;
+}
+
+bool Engine::OpenURL(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
+void Engine::ExitProcess(int status) { std::_Exit(status); }
+
+}  // namespace wz

@@ -1,0 +1,192 @@
+#include "platform/file_store.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app.h"
+#include "platform/core/atomic_file.h"
+#include "platform/crypto.h"
+#include "platform/log.h"
+
+namespace wz {
+namespace {
+
+using crypto::Bytes;
+
+// File layout: magic | salt | nonce | ciphertext | tag. Magic and salt are
+// authenticated with the body, so a changed header fails like a changed body.
+constexpr char kMagic[4] = {'W', 'Z', 'S', '1'};
+constexpr size_t kMagicSize = sizeof(kMagic);
+constexpr size_t kSaltSize = 16;
+constexpr size_t kIvSize = 12;
+constexpr size_t kTagSize = 16;
+constexpr size_t kHeaderSize = kMagicSize + kSaltSize + kIvSize;
+constexpr int kIterations = 20000;
+constexpr size_t kKeySize = 32;
+// A game has a handful of save files and one password; a few entries suffice.
+constexpr size_t kMaxCachedKeys = 16;
+
+// Stretching costs milliseconds while a save should cost well under one, so
+// each file keeps its salt across saves and the stretched key is kept here.
+class KeyCache {
+ public:
+  Bytes Get(const std::string& password, const Bytes& salt) {
+    auto id = std::make_pair(password, salt);
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = keys_.find(id); it != keys_.end()) return it->second;
+    }
+    Bytes key = crypto::Pbkdf2Sha256(password, salt, kIterations, kKeySize);
+    std::lock_guard lock(mutex_);
+    if (keys_.size() >= kMaxCachedKeys) keys_.clear();
+    keys_.emplace(std::move(id), key);
+    return key;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, Bytes>, Bytes> keys_;
+};
+
+// The salt each path was last loaded or saved with in this process.
+class SaltBook {
+ public:
+  std::optional<Bytes> Find(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto it = salts_.find(path);
+    if (it == salts_.end()) return std::nullopt;
+    return it->second;
+  }
+  void Remember(const std::string& path, const Bytes& salt) {
+    std::lock_guard lock(mutex_);
+    salts_[path] = salt;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Bytes> salts_;
+};
+
+KeyCache& Keys() {
+  static KeyCache cache;
+  return cache;
+}
+
+SaltBook& Salts() {
+  static SaltBook book;
+  return book;
+}
+
+std::optional<Bytes> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+std::optional<std::map<std::string, std::string>> ParseTable(const Bytes& plain) {
+  auto j = nlohmann::json::parse(plain.begin(), plain.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  std::map<std::string, std::string> table;
+  for (auto& [key, value] : j.items()) {
+    if (!value.is_string()) return std::nullopt;
+    table.emplace(key, value.get<std::string>());
+  }
+  return table;
+}
+
+}  // namespace
+
+FileStore::FileStore(std::string name) : name_(std::move(name)) {}
+
+std::string FileStore::path() const { return PathIn(Engine::Get().dataDir(), name_); }
+
+std::string FileStore::PathIn(const std::string& dir, const std::string& name) {
+  return (std::filesystem::path(dir) / (name + ".dat")).string();
+}
+
+void FileStore::Add(const std::string& key, const std::string& value) { entries_[key] = value; }
+
+std::string FileStore::GetText(const std::string& key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? std::string() : it->second;
+}
+
+bool FileStore::Has(const std::string& key) const { return entries_.count(key) > 0; }
+
+bool FileStore::Save(const std::string& password) { return SaveTo(path(), password); }
+
+bool FileStore::Load(const std::string& password) { return LoadFrom(path(), password); }
+
+bool FileStore::SaveTo(const std::string& filePath, const std::string& password) {
+  std::string bytes;
+  Bytes salt;
+  try {
+    Bytes plain;
+    try {
+      const std::string text = nlohmann::json(entries_).dump();
+      plain.assign(text.begin(), text.end());
+    } catch (const nlohmann::json::exception&) {
+      log::Warning("Save file {} not written: a value is not valid UTF-8 text", filePath);
+      return false;
+    }
+    if (auto known = Salts().Find(filePath)) salt = *known;
+    else salt = crypto::RandomBytes(kSaltSize);
+
+    Bytes aad(kMagicSize + kSaltSize);
+    std::copy(kMagic, kMagic + kMagicSize, aad.begin());
+    std::copy(salt.begin(), salt.end(), aad.begin() + kMagicSize);
+    Bytes iv = crypto::RandomBytes(kIvSize);
+    Bytes sealed = crypto::AesGcmEncrypt(Keys().Get(password, salt), iv, plain, aad);
+
+    bytes.reserve(kHeaderSize + sealed.size());
+    bytes.append(aad.begin(), aad.end());
+    bytes.append(iv.begin(), iv.end());
+    bytes.append(sealed.begin(), sealed.end());
+  } catch (const std::exception& e) {
+    log::Warning("Save file {} not written: {}", filePath, e.what());
+    return false;
+  }
+  if (!WriteFileAtomically(filePath, bytes)) {
+    log::Warning("Save file {} could not be written", filePath);
+    return false;
+  }
+  Salts().Remember(filePath, salt);
+  return true;
+}
+
+bool FileStore::LoadFrom(const std::string& filePath, const std::string& password) {
+  entries_.clear();
+  try {
+    auto data = ReadAll(filePath);
+    if (!data || data->size() < kHeaderSize + kTagSize) return false;
+    if (!std::equal(kMagic, kMagic + kMagicSize, data->begin())) return false;
+
+    auto at = [&](size_t offset) { return data->begin() + static_cast<std::ptrdiff_t>(offset); };
+    Bytes aad(at(0), at(kMagicSize + kSaltSize));
+    Bytes salt(at(kMagicSize), at(kMagicSize + kSaltSize));
+    Bytes iv(at(kMagicSize + kSaltSize), at(kHeaderSize));
+    Bytes sealed(at(kHeaderSize), data->end());
+
+    auto plain = crypto::AesGcmDecrypt(Keys().Get(password, salt), iv, sealed, aad);
+    if (!plain) return false;
+    auto table = ParseTable(*plain);
+    if (!table) return false;
+    entries_ = std::move(*table);
+    Salts().Remember(filePath, salt);
+    return true;
+  } catch (const std::exception&) {
+    entries_.clear();
+    return false;
+  }
+}
+
+}  // namespace wz

@@ -1,0 +1,105 @@
+#include "platform/prefs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <system_error>
+#include <variant>
+
+#include "platform/core/atomic_file.h"
+#include "platform/json.h"
+#include "platform/log.h"
+
+namespace wz::prefs {
+namespace {
+
+using Value = std::variant<float, std::string>;
+
+// Main thread only, so plain globals.
+struct Store {
+  std::map<std::string, Value> values;
+  std::string path;
+};
+
+Store& S() {
+  static Store store;
+  return store;
+}
+
+}  // namespace
+
+void Load(const std::string& path) {
+  Store& s = S();
+  s.values.clear();
+  s.path = path;
+
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return;  // first run: nothing saved yet
+
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A fresh json::Json keeps floats as 32-bit, so 0.8 reads back as 0.8f.
+  auto j = json::Json::parse(text, nullptr, false);
+  if (!in || j.is_discarded() || !j.is_object()) {
+    log::Warning("Preferences file {} is damaged; using defaults", path);
+    return;
+  }
+  for (auto& [key, value] : j.items()) {
+    if (value.is_number()) s.values[key] = value.get<float>();
+    else if (value.is_string()) s.values[key] = value.get<std::string>();
+  }
+}
+
+float GetFloat(const std::string& key, float defaultValue) {
+  auto& values = S().values;
+  auto it = values.find(key);
+  if (it == values.end()) return defaultValue;
+  const float* f = std::get_if<float>(&it->second);
+  return f ? *f : defaultValue;
+}
+
+std::string GetString(const std::string& key, const std::string& defaultValue) {
+  auto& values = S().values;
+  auto it = values.find(key);
+  if (it == values.end()) return defaultValue;
+  const std::string* str = std::get_if<std::string>(&it->second);
+  return str ? *str : defaultValue;
+}
+
+bool HasKey(const std::string& key) { return S().values.count(key) > 0; }
+
+void SetFloat(const std::string& key, float value) { S().values[key] = value; }
+
+void SetString(const std::string& key, const std::string& value) { S().values[key] = value; }
+
+void DeleteKey(const std::string& key) { S().values.erase(key); }
+
+void Save() {
+  Store& s = S();
+  if (s.path.empty()) {
+    log::Warning("Preferences not saved: no preferences file was loaded");
+    return;
+  }
+  json::Json j = json::Json::object();
+  for (auto& [key, value] : s.values) {
+    if (auto* f = std::get_if<float>(&value)) j[key] = *f;
+    else j[key] = std::get<std::string>(value);
+  }
+  std::string text;
+  try {
+    text = j.dump(2);
+  } catch (const std::exception& e) {
+    log::Warning("Preferences not saved to {}: {}", s.path, e.what());
+    return;
+  }
+  if (!WriteFileAtomically(s.path, text)) log::Warning("Preferences could not be saved to {}", s.path);
+}
+
+void Reset() {
+  Store& s = S();
+  s.values.clear();
+  s.path.clear();
+}
+
+}  // namespace wz::prefs

@@ -1,0 +1,140 @@
+#include "platform/sprites.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/app.h"
+#include "platform/core/output_size.h"
+
+namespace wz {
+
+namespace {
+// The portrait area every output shows whole, in world units.
+constexpr float kViewAspect = 1080.f / 1920.f;
+
+// Textures are rasterised per 32 px step so a growing animal reuses them.
+int Bucket(int pixels) {
+  int b = (std::max(pixels, 1) + 31) / 32 * 32;
+  return std::clamp(b, 32, 1024);
+}
+
+std::vector<Handle<Camera>>& CameraRegistry() {
+  static std::vector<Handle<Camera>> cams;
+  return cams;
+}
+}  // namespace
+
+// ------------------------------------------------------------------ Sprite
+
+TexturePtr Sprite::TextureFor(Renderer& r, int pixelWidth, int pixelHeight) const {
+  std::string full = Engine::Exists() ? Engine::Get().AssetPath(path) : path;
+  return r.LoadImage(full, Bucket(pixelWidth), Bucket(pixelHeight));
+}
+
+SpritePtr LoadSprite(const std::string& path, int nativeWidth, int nativeHeight,
+                     float pixelsPerUnit) {
+  auto s = std::make_shared<Sprite>();
+  s->path = path;
+  s->nativeWidth = nativeWidth;
+  s->nativeHeight = nativeHeight;
+  s->pixelsPerUnit = pixelsPerUnit;
+  return s;
+}
+
+// ------------------------------------------------------------------ Camera
+
+Camera* Camera::main() {
+  auto& cams = CameraRegistry();
+  std::erase_if(cams, [](const Handle<Camera>& h) { return !h; });
+  for (auto it = cams.rbegin(); it != cams.rend(); ++it)
+    if (Camera* c = it->get(); c && c->isActiveAndEnabled()) return c;
+  return nullptr;
+}
+
+void Camera::OnEnable() {
+  auto& cams = CameraRegistry();
+  std::erase_if(cams, [this](const Handle<Camera>& h) { return !h || h.get() == this; });
+  cams.emplace_back(this);
+}
+
+void Camera::OnDisable() {
+  std::erase_if(CameraRegistry(), [this](const Handle<Camera>& h) { return !h || h.get() == this; });
+}
+
+float Camera::PixelsPerUnit() const {
+  Vec2 out = OutputSize();
+  float viewH = 2 * orthographicSize;
+  return std::min(out.x / (viewH * kViewAspect), out.y / viewH);
+}
+
+Vec2 Camera::WorldToScreen(Vec3 world) const {
+  Vec2 out = OutputSize();
+  Vec3 c = transform().position();
+  float ppu = PixelsPerUnit();
+  return {out.x / 2 + (world.x - c.x) * ppu, out.y / 2 - (world.y - c.y) * ppu};
+}
+
+Vec3 Camera::ScreenToWorld(Vec2 screen) const {
+  Vec2 out = OutputSize();
+  Vec3 c = transform().position();
+  float ppu = PixelsPerUnit();
+  return {c.x + (screen.x - out.x / 2) / ppu, c.y - (screen.y - out.y / 2) / ppu, 0};
+}
+
+// -------------------------------------------------------------- SpriteView
+
+namespace {
+void DrawSkinned(Renderer& r, const Camera& cam, const SkinnedSprite& skin, const Sprite& sprite,
+                 Color tint) {
+  std::vector<Vec2> pos, uv;
+  std::vector<int> idx;
+  skin.BuildWorldMesh(pos, uv, idx);
+  if (pos.empty()) return;
+  std::vector<Vertex> verts(pos.size());
+  Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (size_t i = 0; i < pos.size(); ++i) {
+    Vec2 s = cam.WorldToScreen(pos[i]);
+    verts[i] = {s, tint, uv[i]};
+    lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+    hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+  }
+  // The art is square: one side for both keeps squashes in the same bucket.
+  int side = int(std::lround(std::max(hi.x - lo.x, hi.y - lo.y)));
+  TexturePtr tex = sprite.TextureFor(r, side, side);
+  if (tex) r.DrawGeometry(tex.get(), verts, idx);
+}
+}  // namespace
+
+void SpriteView::Draw(Renderer& r, const Camera& cam) {
+  if (!sprite) return;
+  if (auto* skin = object()->GetComponent<SkinnedSprite>(); skin && skin->enabled() && skin->bound()) {
+    DrawSkinned(r, cam, *skin, *sprite, color);
+    return;
+  }
+  Transform& t = transform();
+  Vec2 base = (size.x != 0 || size.y != 0) ? size : sprite->worldSize();
+  Vec3 scale = t.lossyScale();
+  float ppu = cam.PixelsPerUnit();
+  float pw = base.x * scale.x * ppu * (flipX ? -1.f : 1.f);
+  float ph = base.y * scale.y * ppu;
+  if (std::abs(pw) < 0.5f || std::abs(ph) < 0.5f) return;
+  TexturePtr tex = sprite->TextureFor(r, int(std::lround(std::abs(pw))), int(std::lround(std::abs(ph))));
+  if (!tex) return;
+  Vec2 c = cam.WorldToScreen(t.position());
+  float angle = t.rotation();
+  if (pw > 0 && ph > 0) {
+    r.DrawTexture(*tex, {c.x - pw / 2, c.y - ph / 2, pw, ph}, angle, color);
+    return;
+  }
+  // Mirrored: a quad with swapped uvs, turned the same way DrawTexture turns.
+  std::vector<Vertex> v(4);
+  const Vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  for (int i = 0; i < 4; ++i) {
+    Vec2 local{corners[i].x * pw, corners[i].y * ph};  // screen axes, y down
+    Vec2 w = Rotate({local.x, -local.y}, angle);        // turn in y-up, back to y-down
+    v[i] = {{c.x + w.x, c.y - w.y}, color, {corners[i].x + 0.5f, corners[i].y + 0.5f}};
+  }
+  r.DrawGeometry(tex.get(), v, {0, 1, 2, 0, 2, 3});
+}
+
+}  // namespace wz

@@ -1,0 +1,164 @@
+// Sound through SDL_mixer. Every clip is decoded whole into a Mix_Chunk, so
+// music and effects alike play on mixer channels whose volume can change
+// while they play (fades between tracks are volume tweens on a voice).
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/log.h"
+
+namespace wz {
+namespace {
+
+constexpr int kChannels = 32;
+
+int ToMixVolume(float v) {
+  if (!(v >= 0)) v = 0;  // also catches NaN
+  return static_cast<int>(std::lround(std::min(v, 1.f) * MIX_MAX_VOLUME));
+}
+
+float Clamp01(float v) { return v >= 0 ? std::min(v, 1.f) : 0.f; }
+
+class MixerClip : public AudioClip {
+ public:
+  MixerClip(Mix_Chunk* chunk, float length) : chunk_(chunk), length_(length) {}
+  // Mix_FreeChunk halts any channel still playing it, and is safe after the
+  // device has closed.
+  ~MixerClip() override { Mix_FreeChunk(chunk_); }
+  MixerClip(const MixerClip&) = delete;
+  MixerClip& operator=(const MixerClip&) = delete;
+  float length() const override { return length_; }
+  Mix_Chunk* chunk() const { return chunk_; }
+
+ private:
+  Mix_Chunk* chunk_;
+  float length_;
+};
+
+class MixerDevice : public AudioDevice {
+ public:
+  explicit MixerDevice(bool ownsSubsystem) : ownsSubsystem_(ownsSubsystem) {
+    channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), -1);
+  }
+  ~MixerDevice() override {
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  MixerDevice(const MixerDevice&) = delete;
+  MixerDevice& operator=(const MixerDevice&) = delete;
+
+  AudioClipPtr Load(const std::string& path) override {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      log::Warning("Sound file {} not found", path);
+      return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+      log::Warning("Cannot decode sound file {}: {}", path, Mix_GetError());
+      return nullptr;
+    }
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    const double frameBytes = SDL_AUDIO_BITSIZE(format) / 8.0 * channels;
+    const float length = freq > 0 && frameBytes > 0 ? static_cast<float>(chunk->alen / frameBytes / freq) : 0.f;
+    auto clip = std::make_shared<MixerClip>(chunk, length);
+    clip->name = std::filesystem::path(path).stem().string();
+    return clip;
+  }
+
+  int Play(const AudioClip& clip, float volume, bool loop) override {
+    volume = Clamp01(volume);
+    history_.push_back({clip.name, volume, loop});
+    const auto* mc = dynamic_cast<const MixerClip*>(&clip);
+    if (!mc) {
+      log::Warning("Sound {} was not loaded by the mixer", clip.name);
+      return -1;
+    }
+    const int ch = FreeChannel();
+    // The volume is set before starting so the first mixed block is not loud.
+    Mix_Volume(ch, ToMixVolume(volume));
+    if (Mix_PlayChannel(ch, mc->chunk(), loop ? -1 : 0) < 0) {
+      log::Warning("Cannot play sound {}: {}", clip.name, Mix_GetError());
+      return -1;
+    }
+    const int voice = nextVoice_++;
+    channelVoice_[static_cast<size_t>(ch)] = voice;
+    voiceChannel_[voice] = ch;
+    return voice;
+  }
+
+  void SetVolume(int voice, float volume) override {
+    const int ch = ChannelOf(voice);
+    if (ch >= 0) Mix_Volume(ch, ToMixVolume(volume));
+  }
+
+  void Stop(int voice) override {
+    const int ch = ChannelOf(voice);
+    if (ch >= 0) Mix_HaltChannel(ch);
+    voiceChannel_.erase(voice);
+  }
+
+  bool IsPlaying(int voice) const override {
+    const int ch = ChannelOf(voice);
+    return ch >= 0 && Mix_Playing(ch) != 0;
+  }
+
+  bool silent() const override { return false; }
+
+ private:
+  // The channel still playing this voice, or -1 once the channel has been
+  // handed to a newer voice.
+  int ChannelOf(int voice) const {
+    auto it = voiceChannel_.find(voice);
+    if (it == voiceChannel_.end()) return -1;
+    return channelVoice_[static_cast<size_t>(it->second)] == voice ? it->second : -1;
+  }
+
+  int FreeChannel() {
+    for (size_t ch = 0; ch < channelVoice_.size(); ++ch) {
+      if (Mix_Playing(static_cast<int>(ch))) continue;
+      if (channelVoice_[ch] >= 0) voiceChannel_.erase(channelVoice_[ch]);
+      channelVoice_[ch] = -1;
+      return static_cast<int>(ch);
+    }
+    // Every channel busy: grow instead of cutting a sound short.
+    const int ch = static_cast<int>(channelVoice_.size());
+    channelVoice_.resize(static_cast<size_t>(Mix_AllocateChannels(ch + kChannels / 2)), -1);
+    return ch;
+  }
+
+  bool ownsSubsystem_;
+  std::vector<int> channelVoice_;
+  std::unordered_map<int, int> voiceChannel_;
+  int nextVoice_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> MakeMixerDevice() {
+  const bool ownsSubsystem = SDL_WasInit(SDL_INIT_AUDIO) == 0;
+  if (ownsSubsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log::Warning("No sound: {}", SDL_GetError());
+    return nullptr;
+  }
+  if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0) log::Warning("Ogg support missing in the mixer: {}", Mix_GetError());
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    log::Warning("No sound device: {}", Mix_GetError());
+    Mix_Quit();
+    if (ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::make_unique<MixerDevice>(ownsSubsystem);
+}
+
+}  // namespace wz

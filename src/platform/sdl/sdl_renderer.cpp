@@ -1,0 +1,523 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/log.h"
+#include "platform/sdl/lru_cache.h"
+
+namespace wz {
+namespace {
+
+constexpr size_t kImageCacheSize = 256;
+constexpr size_t kTextCacheSize = 512;
+constexpr size_t kFontCacheSize = 32;
+// Draw-call errors repeat every frame; past this many distinct ones we stop
+// remembering which were already reported.
+constexpr size_t kMaxRememberedErrors = 64;
+
+Uint8 ToByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  return std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(), [](char a, char b) {
+    return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+  });
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Owns an SDL texture while its renderer lives; SDL frees the textures of a
+// destroyed renderer itself, so a texture that outlives it must not.
+class SdlTexture final : public Texture {
+ public:
+  SdlTexture(SDL_Texture* tex, int w, int h, std::weak_ptr<void> owner)
+      : tex_(tex), w_(w), h_(h), owner_(std::move(owner)) {}
+  ~SdlTexture() override {
+    if (!owner_.expired()) SDL_DestroyTexture(tex_);
+  }
+  SdlTexture(const SdlTexture&) = delete;
+  SdlTexture& operator=(const SdlTexture&) = delete;
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  SDL_Texture* sdl() const { return tex_; }
+
+ private:
+  SDL_Texture* tex_;
+  int w_, h_;
+  std::weak_ptr<void> owner_;
+};
+
+using FontPtr = std::shared_ptr<TTF_Font>;
+
+class SdlRenderer final : public Renderer {
+ public:
+  SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, std::string fontDir)
+      : r_(renderer), target_(target), fontDir_(std::move(fontDir)) {
+    if (SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND) != 0)
+      log::Error("Cannot set the blend mode: {}", SDL_GetError());
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+      log::Warning("PNG support is not available: {}", IMG_GetError());
+    ttfReady_ = TTF_Init() == 0;
+    if (!ttfReady_) log::Error("Cannot start the font library: {}", TTF_GetError());
+  }
+
+  ~SdlRenderer() override {
+    images_.Clear();
+    texts_.Clear();
+    fonts_.Clear();
+    if (ttfReady_) TTF_Quit();
+    alive_.reset();
+    SDL_DestroyRenderer(r_);
+    if (target_) SDL_FreeSurface(target_);
+  }
+
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  int width() const override { return OutputSize().first; }
+  int height() const override { return OutputSize().second; }
+
+  void Clear(Color c) override {
+    SDL_Color k = ToSdl(c);
+    Check(SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a), "set the draw colour");
+    Check(SDL_RenderClear(r_), "clear");
+  }
+
+  void Present() override {
+    if (target_) Check(SDL_RenderFlush(r_), "flush");
+    else SDL_RenderPresent(r_);
+  }
+
+  void DrawTexture(const Texture& tex, RectF dst, float angleDegrees, Color tint) override {
+    auto* t = dynamic_cast<const SdlTexture*>(&tex);
+    if (!t) {
+      ReportOnce("Cannot draw a texture that this renderer did not make");
+      return;
+    }
+    if (tint.a <= 0 || dst.w == 0 || dst.h == 0) return;
+    // A negative size mirrors the picture about its centre.
+    int flip = SDL_FLIP_NONE;
+    if (dst.w < 0) {
+      dst.x += dst.w;
+      dst.w = -dst.w;
+      flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (dst.h < 0) {
+      dst.y += dst.h;
+      dst.h = -dst.h;
+      flip |= SDL_FLIP_VERTICAL;
+    }
+    SDL_Color k = ToSdl(tint);
+    Check(SDL_SetTextureColorMod(t->sdl(), k.r, k.g, k.b), "tint a texture");
+    Check(SDL_SetTextureAlphaMod(t->sdl(), k.a), "fade a texture");
+    SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
+    // SDL turns clockwise on screen.
+    Check(SDL_RenderCopyExF(r_, t->sdl(), nullptr, &rect, -double(angleDegrees), nullptr,
+                            SDL_RendererFlip(flip)),
+          "draw a texture");
+  }
+
+  void DrawGeometry(const Texture* tex, const std::vector<Vertex>& vertices,
+                    const std::vector<int>& indices) override {
+    SDL_Texture* sdlTex = nullptr;
+    if (tex) {
+      auto* t = dynamic_cast<const SdlTexture*>(tex);
+      if (!t) {
+        ReportOnce("Cannot draw a mesh with a texture that this renderer did not make");
+        return;
+      }
+      sdlTex = t->sdl();
+      // Meshes carry their colour per vertex; a tint left from DrawTexture
+      // must not darken them.
+      Check(SDL_SetTextureColorMod(sdlTex, 255, 255, 255), "reset a texture tint");
+      Check(SDL_SetTextureAlphaMod(sdlTex, 255), "reset a texture fade");
+    }
+    if (vertices.empty()) return;
+    verts_.clear();
+    verts_.reserve(vertices.size());
+    for (const Vertex& v : vertices)
+      verts_.push_back({{v.pos.x, v.pos.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
+    Check(SDL_RenderGeometry(r_, sdlTex, verts_.data(), int(verts_.size()),
+                             indices.empty() ? nullptr : indices.data(), int(indices.size())),
+          "draw a mesh");
+  }
+
+  void FillRect(RectF r, Color c) override {
+    SDL_Color k = ToSdl(c);
+    Check(SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a), "set the draw colour");
+    SDL_FRect rect{r.x, r.y, r.w, r.h};
+    Check(SDL_RenderFillRectF(r_, &rect), "fill a rectangle");
+  }
+
+  void FillRoundedRect(RectF r, float radius, Color c) override {
+    if (r.w < 0) {
+      r.x += r.w;
+      r.w = -r.w;
+    }
+    if (r.h < 0) {
+      r.y += r.h;
+      r.h = -r.h;
+    }
+    radius = std::min(radius, std::min(r.w, r.h) * 0.5f);
+    if (radius < 0.5f) {
+      FillRect(r, c);
+      return;
+    }
+    const int segments = std::clamp(int(radius / 4) + 6, 8, 16);
+    rim_.clear();
+    // Corners clockwise on screen from the top-left, each a quarter arc.
+    const Vec2 centres[4] = {{r.x + radius, r.y + radius},
+                             {r.x + r.w - radius, r.y + radius},
+                             {r.x + r.w - radius, r.y + r.h - radius},
+                             {r.x + radius, r.y + r.h - radius}};
+    const float pi = 3.14159265358979f;
+    for (int corner = 0; corner < 4; ++corner) {
+      const float start = pi + corner * pi * 0.5f;
+      for (int i = 0; i <= segments; ++i) {
+        float a = start + (pi * 0.5f) * float(i) / float(segments);
+        rim_.push_back(centres[corner] + Vec2(std::cos(a), std::sin(a)) * radius);
+      }
+    }
+    Fan(r.Center(), c);
+  }
+
+  void FillCircle(Vec2 center, float radius, Color c) override {
+    if (radius <= 0) return;
+    const int segments = std::clamp(int(radius * 0.75f) + 12, 16, 160);
+    rim_.clear();
+    const float step = 2 * 3.14159265358979f / float(segments);
+    for (int i = 0; i < segments; ++i)
+      rim_.push_back(center + Vec2(std::cos(i * step), std::sin(i * step)) * radius);
+    Fan(center, c);
+  }
+
+  void DrawLine(Vec2 a, Vec2 b, float thickness, Color c) override {
+    Vec2 d = b - a;
+    float len = d.Length();
+    if (len <= 0 || thickness <= 0) return;
+    Vec2 n = Vec2(-d.y, d.x) * (thickness * 0.5f / len);
+    SDL_Color k = ToSdl(c);
+    SDL_Vertex quad[4] = {{{a.x + n.x, a.y + n.y}, k, {0, 0}},
+                          {{b.x + n.x, b.y + n.y}, k, {0, 0}},
+                          {{b.x - n.x, b.y - n.y}, k, {0, 0}},
+                          {{a.x - n.x, a.y - n.y}, k, {0, 0}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Check(SDL_RenderGeometry(r_, nullptr, quad, 4, idx, 6), "draw a line");
+  }
+
+  void SetClip(std::optional<RectF> clip) override {
+    if (!clip) {
+      Check(SDL_RenderSetClipRect(r_, nullptr), "clear the clip");
+      return;
+    }
+    // Whole pixels that the rectangle touches.
+    int x0 = int(std::floor(clip->x)), y0 = int(std::floor(clip->y));
+    int x1 = int(std::ceil(clip->x + clip->w)), y1 = int(std::ceil(clip->y + clip->h));
+    SDL_Rect rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    Check(SDL_RenderSetClipRect(r_, &rect), "set the clip");
+  }
+
+  TexturePtr LoadImage(const std::string& path, int width, int height) override {
+    const bool svg = EndsWithNoCase(path, ".svg");
+    if (!svg || width <= 0 || height <= 0) width = height = 0;  // natural size
+    const std::string key = path + '\n' + std::to_string(width) + 'x' + std::to_string(height);
+    if (TexturePtr* hit = images_.Find(key)) return *hit;
+
+    // A file that failed stays failed until it changes (a download may
+    // replace it), so a broken picture costs nothing per frame.
+    auto stamp = FileStamp(path);
+    if (auto failed = failedImages_.find(path); failed != failedImages_.end()) {
+      if (failed->second == stamp) return nullptr;
+    }
+
+    SDL_Surface* surface = nullptr;
+    if (svg) {
+      if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+        surface = IMG_LoadSizedSVG_RW(rw, width, height);
+        SDL_RWclose(rw);
+      }
+    } else {
+      surface = IMG_Load(path.c_str());
+    }
+    TexturePtr tex = surface ? MakeTexture(surface, path) : nullptr;
+    if (surface) SDL_FreeSurface(surface);
+    if (!tex) {
+      bool first = failedImages_.find(path) == failedImages_.end();
+      failedImages_[path] = stamp;
+      if (first) log::Error("Cannot load image {}: {}", path, SDL_GetError());
+      return nullptr;
+    }
+    failedImages_.erase(path);
+    images_.Put(key, tex);
+    return tex;
+  }
+
+  TexturePtr RenderText(const std::string& utf8, int pixelSize, FontWeight weight) override {
+    const std::string key = TextKey(utf8, pixelSize, weight);
+    if (TexturePtr* hit = texts_.Find(key)) return *hit;
+    TTF_Font* font = Font(pixelSize, weight);
+    if (!font) return nullptr;
+    SDL_Surface* surface = RenderLines(font, SplitLines(utf8));
+    if (!surface) return nullptr;  // nothing visible (empty text) or an error already logged
+    TexturePtr tex = MakeTexture(surface, "text");
+    SDL_FreeSurface(surface);
+    if (tex) texts_.Put(key, tex);
+    return tex;
+  }
+
+  Vec2 MeasureText(const std::string& utf8, int pixelSize, FontWeight weight) override {
+    TTF_Font* font = Font(pixelSize, weight);
+    if (!font) return {};
+    auto lines = SplitLines(utf8);
+    int widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, LineWidth(font, line));
+    return {float(widest), float(TextHeight(font, int(lines.size())))};
+  }
+
+  bool SavePng(const std::string& path) override {
+    auto [w, h] = OutputSize();
+    if (w <= 0 || h <= 0) {
+      log::Error("Cannot save {}: the renderer has no output", path);
+      return false;
+    }
+    SDL_RenderFlush(r_);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!shot) {
+      log::Error("Cannot save {}: {}", path, SDL_GetError());
+      return false;
+    }
+    bool ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+    if (!ok) log::Error("Cannot read the frame for {}: {}", path, SDL_GetError());
+    if (ok && IMG_SavePNG(shot, path.c_str()) != 0) {
+      log::Error("Cannot save {}: {}", path, IMG_GetError());
+      ok = false;
+    }
+    SDL_FreeSurface(shot);
+    return ok;
+  }
+
+  Color ReadPixel(int x, int y) override {
+    auto [w, h] = OutputSize();
+    if (x < 0 || y < 0 || x >= w || y >= h) return {0, 0, 0, 0};
+    SDL_RenderFlush(r_);
+    SDL_Rect rect{x, y, 1, 1};
+    Uint8 px[4] = {};
+    if (SDL_RenderReadPixels(r_, &rect, SDL_PIXELFORMAT_RGBA32, px, 4) != 0) {
+      ReportOnce(std::string("Cannot read a pixel: ") + SDL_GetError());
+      return {0, 0, 0, 0};
+    }
+    return {px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, px[3] / 255.f};
+  }
+
+ private:
+  std::pair<int, int> OutputSize() const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return {0, 0};
+    return {w, h};
+  }
+
+  void Check(int rc, const char* what) {
+    if (rc != 0) ReportOnce(std::string("Cannot ") + what + ": " + SDL_GetError());
+  }
+
+  void ReportOnce(const std::string& message) {
+    if (reported_.count(message)) return;
+    if (reported_.size() < kMaxRememberedErrors) reported_.insert(message);
+    log::Error(message);
+  }
+
+  static std::optional<std::filesystem::file_time_type> FileStamp(const std::string& path) {
+    std::error_code ec;
+    auto t = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return t;
+  }
+
+  static std::string TextKey(const std::string& utf8, int size, FontWeight weight) {
+    return std::to_string(int(weight)) + ':' + std::to_string(size) + ':' + utf8;
+  }
+
+  TexturePtr MakeTexture(SDL_Surface* surface, const std::string& what) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, surface);
+    if (!t) {
+      log::Error("Cannot make a texture for {}: {}", what, SDL_GetError());
+      return nullptr;
+    }
+    Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
+    Check(SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear), "set a texture's scaling");
+    return std::make_shared<SdlTexture>(t, surface->w, surface->h, alive_);
+  }
+
+  TTF_Font* Font(int pixelSize, FontWeight weight) {
+    if (!ttfReady_) return nullptr;
+    pixelSize = std::max(1, pixelSize);
+    const std::string key = std::to_string(int(weight)) + ':' + std::to_string(pixelSize);
+    if (FontPtr* hit = fonts_.Find(key)) return hit->get();
+    const std::string path =
+        fontDir_ + (weight == FontWeight::Bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!font) {
+      if (failedFonts_.insert(path).second)
+        log::Error("Cannot open font {}: {}", path, TTF_GetError());
+      return nullptr;
+    }
+    fonts_.Put(key, FontPtr(font, TTF_CloseFont));
+    return font;
+  }
+
+  int LineWidth(TTF_Font* font, const std::string& line) {
+    if (line.empty()) return 0;
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) {
+      ReportOnce(std::string("Cannot measure text: ") + TTF_GetError());
+      return 0;
+    }
+    return w;
+  }
+
+  static int TextHeight(TTF_Font* font, int lines) {
+    return (lines - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
+  }
+
+  // One white surface for all lines, each line centred; null when nothing
+  // would be visible.
+  SDL_Surface* RenderLines(TTF_Font* font, const std::vector<std::string>& lines) {
+    const SDL_Color white{255, 255, 255, 255};
+    if (lines.size() == 1) {
+      if (lines[0].empty()) return nullptr;
+      SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[0].c_str(), white);
+      if (!s) ReportOnce(std::string("Cannot render text: ") + TTF_GetError());
+      return s;
+    }
+    int widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, LineWidth(font, line));
+    if (widest == 0) return nullptr;
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(
+        0, widest, TextHeight(font, int(lines.size())), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas) {
+      ReportOnce(std::string("Cannot make a text surface: ") + SDL_GetError());
+      return nullptr;
+    }
+    SDL_FillRect(canvas, nullptr, 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), white);
+      if (!s) {
+        ReportOnce(std::string("Cannot render text: ") + TTF_GetError());
+        continue;
+      }
+      // Copy, not blend: blending onto the transparent canvas would darken
+      // the glyphs' soft edges.
+      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+      SDL_Rect dst{(widest - s->w) / 2, int(i) * TTF_FontLineSkip(font), s->w, s->h};
+      if (SDL_BlitSurface(s, nullptr, canvas, &dst) != 0)
+        ReportOnce(std::string("Cannot compose text lines: ") + SDL_GetError());
+      SDL_FreeSurface(s);
+    }
+    return canvas;
+  }
+
+  void Fan(Vec2 centre, Color c) {
+    SDL_Color k = ToSdl(c);
+    verts_.clear();
+    idx_.clear();
+    verts_.push_back({{centre.x, centre.y}, k, {0, 0}});
+    for (Vec2 p : rim_) verts_.push_back({{p.x, p.y}, k, {0, 0}});
+    const int n = int(rim_.size());
+    for (int i = 0; i < n; ++i) {
+      idx_.push_back(0);
+      idx_.push_back(1 + i);
+      idx_.push_back(1 + (i + 1) % n);
+    }
+    Check(SDL_RenderGeometry(r_, nullptr, verts_.data(), int(verts_.size()), idx_.data(),
+                             int(idx_.size())),
+          "fill a shape");
+  }
+
+  SDL_Renderer* r_;
+  SDL_Surface* target_;  // owned; null when drawing to a window
+  std::string fontDir_;
+  bool ttfReady_ = false;
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
+  LruCache<TexturePtr> images_{kImageCacheSize};
+  LruCache<TexturePtr> texts_{kTextCacheSize};
+  LruCache<FontPtr> fonts_{kFontCacheSize};
+  std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failedImages_;
+  std::unordered_set<std::string> failedFonts_;
+  std::unordered_set<std::string> reported_;
+  std::vector<SDL_Vertex> verts_;  // scratch buffers reused between draws
+  std::vector<int> idx_;
+  std::vector<Vec2> rim_;
+};
+
+void LogRendererName(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) == 0) log::Info("Renderer: {}", info.name);
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> MakeWindowRenderer(SDL_Window* window, const std::string& fontDir) {
+  if (!window) {
+    log::Error("Cannot make a renderer without a window");
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_Renderer* r =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!r) {
+    log::Warning("No accelerated renderer ({}); drawing in software", SDL_GetError());
+    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!r) {
+    log::Error("Cannot make a renderer for the window: {}", SDL_GetError());
+    return nullptr;
+  }
+  LogRendererName(r);
+  return std::make_unique<SdlRenderer>(r, nullptr, fontDir);
+}
+
+std::unique_ptr<Renderer> MakeOffscreenRenderer(int width, int height, const std::string& fontDir) {
+  if (width <= 0 || height <= 0) {
+    log::Error("Cannot make an off-screen renderer of {} x {}", width, height);
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    log::Error("Cannot make a {} x {} drawing surface: {}", width, height, SDL_GetError());
+    return nullptr;
+  }
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  if (!r) {
+    log::Error("Cannot make the software renderer: {}", SDL_GetError());
+    SDL_FreeSurface(surface);
+    return nullptr;
+  }
+  return std::make_unique<SdlRenderer>(r, surface, fontDir);
+}
+
+}  // namespace wz

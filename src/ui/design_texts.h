@@ -1,0 +1,29 @@
+#pragma once
+// Texts placed on windows when they are built (titles and static labels),
+// in the current language.
+#include <string>
+
+#include "core/lite_localization.h"
+
+namespace design_texts {
+
+inline std::string Pick(const char* ru, const char* en, const char* tr) {
+  switch (LiteLocalization::lang) {
+    case Lang::RU: return ru;
+    case Lang::TR: return tr;
+    default: return en;
+  }
+}
+inline std::string GameOverTitle() { return Pick("Игра окончена", "Game over", "Oyun bitti"); }
+inline std::string NewRecordTitle() { return Pick("Новый рекорд!", "New record!", "Yeni rekor!"); }
+inline std::string YourScore() { return Pick("Ваш счёт", "Your score", "Puanınız"); }
+inline std::string TapToContinue() {
+  return Pick("Нажмите, чтобы продолжить", "Tap to continue", "Devam etmek için dokunun");
+}
+inline std::string LeaderboardTitle() { return Pick("Таблица лидеров", "Leaderboard", "Liderlik tablosu"); }
+inline std::string LeaderboardEmpty() {
+  return Pick("Войдите, чтобы увидеть лучших игроков", "Sign in to see the top players",
+              "En iyi oyuncuları görmek için giriş yapın");
+}
+
+}  // namespace design_texts

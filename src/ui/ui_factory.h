@@ -1,0 +1,27 @@
+#pragma once
+// Short-hands for building interface trees in scene builders.
+#include <functional>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace ui {
+
+// A screen canvas drawn above the world.
+wz::SceneObject* MakeCanvas(const std::string& name, int sortingOrder, wz::SceneObject* parent = nullptr);
+// An object with a Rect under a parent.
+wz::SceneObject* MakeRect(wz::SceneObject* parent, const std::string& name);
+wz::ImageView* MakeImage(wz::SceneObject* parent, const std::string& name, wz::Color color,
+                         wz::ImageShape shape = wz::ImageShape::RoundedRect);
+wz::ImageView* MakeSpriteImage(wz::SceneObject* parent, const std::string& name, wz::SpritePtr sprite);
+wz::Label* MakeLabel(wz::SceneObject* parent, const std::string& name, const std::string& text,
+                     float fontSize, wz::Color color, wz::FontWeight weight = wz::FontWeight::Bold);
+// A rounded button with a label child; returns the button.
+wz::Button* MakeButton(wz::SceneObject* parent, const std::string& name, const std::string& text,
+                       wz::Color color, wz::Vec2 size);
+// A full-screen blocker that dims what lies under it; hidden at first.
+wz::SceneObject* MakeBlocker(wz::SceneObject* parent, const std::string& name, wz::Color color);
+wz::Rect* RectOf(wz::SceneObject* obj);
+
+}  // namespace ui

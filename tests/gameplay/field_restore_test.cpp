@@ -1,0 +1,208 @@
+// Saving the field while playing and restoring it when the game scene opens.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "gameplay/game_controller.h"
+#include "gameplay/jelly.h"
+#include "persistence/game_field_storage.h"
+#include "persistence/json_helper_my.h"
+#include "persistence/player_stats_storage.h"
+#include "platform/app.h"
+#include "services/google_play_manager.h"
+#include "support/game_fixture.h"
+
+using namespace wz;
+
+namespace {
+
+class RestoreTest : public test::GameFixture {
+ protected:
+  void SaveField(const std::vector<GameFieldData>& field, int step, int dropId) {
+    WriteStored(GameFieldStorage::FILE_NAME, JsonHelperMy::ToJson(field));
+    PlayerStatsData stats;
+    stats.step = step;
+    stats.animalDropID = dropId;
+    stats.score = 77;
+    WriteStored(PlayerStatsStorage::FILE_NAME, wz::json::Write(stats));
+  }
+  std::vector<Jelly*> Placed() {
+    std::vector<Jelly*> out;
+    for (Jelly* j : controller()->animalStartPos->GetComponentsInChildren<Jelly>(false))
+      if (j != controller()->lastAnimal.get()) out.push_back(j);
+    return out;
+  }
+  bool Released(Jelly* j) { return j->canCollided; }
+};
+
+TEST_F(RestoreTest, SmallAnimalsAreCreatedEveryFifthOfASecondLowestFirst) {
+  SaveField({{2, 1.f, -5.f, 0}, {1, -1.f, -7.f, 0}, {0, 0.f, -6.f, 0}}, 7, 2);
+  StartApp();
+  GameController* gc = controller();
+  float t0 = Time::time();
+  EXPECT_FALSE(gc->canDropAnimal);
+  EXPECT_FALSE(gc->lastAnimal);
+  EXPECT_EQ(gc->scoreLabel->text, "Счет: 77");
+  Advance(0.2f + 1.f / 60);
+  ASSERT_EQ(Placed().size(), 1u);
+  EXPECT_EQ(Placed()[0]->animalID, 1);  // the lowest
+  EXPECT_FALSE(Released(Placed()[0]));
+  Advance(0.05f + 1.f / 60);
+  EXPECT_TRUE(Released(Placed()[0]));  // small ones fall almost at once
+  Advance(t0 + 0.6f + 1.f / 60 - Time::time());
+  auto placed = Placed();
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(placed[1]->animalID, 0);
+  EXPECT_EQ(placed[2]->animalID, 2);
+  // The held animal comes back 0.2 n + 0.5 s after the start.
+  Advance(t0 + 1.1f - 2.f / 60 - Time::time());
+  EXPECT_FALSE(gc->lastAnimal);
+  Advance(3.f / 60);
+  ASSERT_TRUE(gc->lastAnimal);
+  EXPECT_EQ(gc->lastAnimal->animalID, 2);
+  EXPECT_EQ(gc->step, 8);
+  EXPECT_TRUE(gc->canDropAnimal);
+  EXPECT_FALSE(gc->canSaveGameField);
+  Advance(1.f + 2.f / 60);
+  EXPECT_TRUE(gc->canSaveGameField);
+  EXPECT_GE(gc->maxMergedAnimalId, 2);
+}
+
+TEST_F(RestoreTest, BigAnimalsFallOneByOneFromTheTop) {
+  SaveField({{7, -2.f, -6.f, 0}, {8, 2.f, -3.f, 0}, {1, 0.f, -7.5f, 0}}, 3, 0);
+  StartApp();
+  float t0 = Time::time();
+  auto byId = [&](int id) {
+    for (Jelly* j : Placed())
+      if (j->animalID == id) return j;
+    return static_cast<Jelly*>(nullptr);
+  };
+  // n = 3, m = 2: the j-th big one falls at 0.2n + 0.4 + 0.3j.
+  Advance(t0 + 0.6f + 0.4f + 0.3f - 1.f / 60 - Time::time());
+  ASSERT_NE(byId(8), nullptr);
+  EXPECT_FALSE(Released(byId(8)));
+  Advance(2.f / 60);
+  EXPECT_TRUE(Released(byId(8)));  // the highest first
+  EXPECT_FALSE(Released(byId(7)));
+  Advance(0.3f);
+  EXPECT_TRUE(Released(byId(7)));
+}
+
+TEST_F(RestoreTest, EqualHeightsKeepTheirSavedOrder) {
+  SaveField({{3, 2.f, -6.f, 0}, {1, -2.f, -6.f, 0}, {2, 0.f, -6.f, 0}}, 3, 0);
+  StartApp();
+  Advance(0.65f);
+  auto placed = Placed();
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(placed[0]->animalID, 3);
+  EXPECT_EQ(placed[1]->animalID, 1);
+  EXPECT_EQ(placed[2]->animalID, 2);
+}
+
+TEST_F(RestoreTest, DamagedRecordsAreLeftOutAndTheGameStarts) {
+  std::vector<GameFieldData> field = {{1, 0, -6, 0},
+                                      {424242, 1, -6, 0},
+                                      {2, std::numeric_limits<float>::quiet_NaN(), -6, 0},
+                                      {2, 500.f, -6, 0},
+                                      {2, 1.f, -6000.f, 0}};
+  for (int i = 0; i < 3000; ++i) field.push_back({0, float(i % 9) - 4.f, -7.f + float(i) * 0.001f, 0});
+  SaveField(field, 5, 99);
+  StartApp();
+  ASSERT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); }, 40.f));
+  EXPECT_TRUE(log_->Contains(log::Level::Error, "AddLoadedAnimal. AnimalSO not found with id=424242"));
+  EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame."));
+  EXPECT_LE(Placed().size(), 120u);
+  EXPECT_EQ(controller()->lastAnimal->animalID, 0);  // the unknown drop id falls back to the first animal
+  for (Jelly* j : Placed()) EXPECT_TRUE(std::isfinite(j->transform().position().x));
+}
+
+TEST_F(RestoreTest, GarbageInTheFieldFileStartsAFreshGame) {
+  WriteStored(GameFieldStorage::FILE_NAME, "<<<garbage>>>");
+  StartApp();
+  Advance(0.1f);
+  EXPECT_TRUE(controller()->lastAnimal);
+  EXPECT_TRUE(controller()->canSaveGameField);
+  EXPECT_TRUE(Placed().empty());
+}
+
+TEST_F(RestoreTest, SavesLeaveOutTheHeldAnimalAndKeepItsIdInTheStatistics) {
+  StartApp();
+  GameController* gc = controller();
+  for (float x : {-2.f, 2.f}) {
+    ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+    DropAt(x);
+  }
+  ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+  Advance(1.1f);
+  gc->SaveGameField(true);
+  auto field = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);
+  EXPECT_EQ(field.size(), 2u);
+  auto stats = wz::json::Read<PlayerStatsData>(*StoredJson(PlayerStatsStorage::FILE_NAME));
+  EXPECT_EQ(stats->animalDropID, gc->lastAnimal->animalID);
+  EXPECT_EQ(stats->step, gc->step);
+  // A save while nothing is held keeps the id of the animal held last.
+  int heldId = gc->lastAnimal->animalID;
+  gc->OnPressUp();
+  gc->SaveGameField(true);
+  stats = wz::json::Read<PlayerStatsData>(*StoredJson(PlayerStatsStorage::FILE_NAME));
+  EXPECT_EQ(stats->animalDropID, heldId);
+  EXPECT_TRUE(manager()->googlePlayManager->needSaveGame);  // forced saves ask for the cloud copy
+}
+
+TEST_F(RestoreTest, UnforcedSavesAreThrottled) {
+  StartApp();
+  GameController* gc = controller();
+  Advance(1.2f);
+  gc->SaveGameField(false);
+  std::string first = *StoredJson(PlayerStatsStorage::FILE_NAME);
+  gc->step = 999;
+  gc->SaveGameField(false);  // less than a second later: turned away
+  EXPECT_EQ(*StoredJson(PlayerStatsStorage::FILE_NAME), first);
+  Advance(1.05f);
+  gc->SaveGameField(false);
+  EXPECT_NE(StoredJson(PlayerStatsStorage::FILE_NAME)->find("\"step\":999"), std::string::npos);
+}
+
+TEST_F(RestoreTest, AnAppStartMidGameRestoresTheField) {
+  StartApp();
+  GameController* gc = controller();
+  const float xs[] = {-3.f, -1.f, 1.f, 3.f, 0.f};
+  for (float x : xs) {
+    ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+    DropAt(x);
+  }
+  ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+  Advance(4.f);
+  gc->SaveGameField(true);
+  auto saved = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);
+  int heldId = gc->lastAnimal->animalID;
+  int score = manager()->playerStats->data.score;
+  ASSERT_FALSE(saved.empty());
+  StartApp();  // the window was closed; the game starts again
+  ASSERT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); }, 20));
+  EXPECT_EQ(controller()->lastAnimal->animalID, heldId);
+  EXPECT_EQ(manager()->playerStats->data.score, score);
+  auto placed = Placed();
+  ASSERT_EQ(placed.size(), saved.size());
+  for (const GameFieldData& d : saved) {
+    bool found = false;
+    for (Jelly* j : placed)
+      if (j->animalID == d.animalID && std::abs(j->GetCenterPos().x - d.x) < 0.3f) found = true;
+    EXPECT_TRUE(found) << d.animalID << " at " << d.x;
+  }
+}
+
+TEST_F(RestoreTest, AForcedSaveDuringTheRestoreWaitsForItsEnd) {
+  SaveField({{1, -1.f, -7.f, 0}, {2, 1.f, -7.f, 0}, {3, 0.f, -5.f, 0}}, 3, 0);
+  StartApp();
+  Advance(0.25f);  // one animal placed so far
+  controller()->SaveGameField(true);  // as a merge would
+  auto field = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);
+  EXPECT_EQ(field.size(), 3u);  // the saved field is untouched meanwhile
+  ASSERT_TRUE(AdvanceUntil([&] { return controller()->canSaveGameField; }, 5));
+  Advance(1.f / 60);
+  field = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);
+  EXPECT_EQ(field.size(), 3u);  // saved once the restore is done, with every animal
+}
+
+}  // namespace

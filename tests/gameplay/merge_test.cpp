@@ -1,0 +1,195 @@
+// The merge rule and its timeline, in virtual time.
+#include <gtest/gtest.h>
+
+#include "core/event_names.h"
+#include "gameplay/animal_so.h"
+#include "gameplay/dashed_line.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/jelly.h"
+#include "persistence/game_field_storage.h"
+#include "persistence/inventory_storage.h"
+#include "persistence/player_stats_storage.h"
+#include "platform/app.h"
+#include "platform/event_bus.h"
+#include "support/game_fixture.h"
+
+using namespace wz;
+
+namespace {
+
+class MergeTest : public test::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    StartApp();
+    gc = controller();
+    // Keep the held animal out of the way: it is on the spawn layer and cannot merge.
+  }
+  Jelly* Free(int id, Vec2 at) {
+    Jelly* j = Clone(*manager()->GetAnimalByID(id)->prefabGame, gc->animalStartPos);
+    j->transform().SetPosition({at.x, at.y, 0});
+    j->SetSimulated(true);
+    j->SetSpawning(false);
+    return j;
+  }
+  std::vector<Jelly*> Animals(int id, bool freeOnly = false) {
+    std::vector<Jelly*> out;
+    for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
+      if (j->animalID == id && j != gc->lastAnimal.get() && (!freeOnly || j->canCollided)) out.push_back(j);
+    return out;
+  }
+  // Frames until both animals are taken into a merge; returns the time of the contact.
+  float RunUntilMerged(Jelly* a, Jelly* b, float limit = 5) {
+    EXPECT_TRUE(AdvanceUntil([&] { return a->collided && b->collided; }, limit));
+    return Time::unscaledTime();
+  }
+  size_t EffectCount(const std::string& name) {
+    size_t n = 0;
+    Scene* s = SceneManager::ActiveScene();
+    for (size_t i = 0; i < s->rootCount(); ++i)
+      if (s->root(i)->name == name && s->root(i)->activeSelf()) ++n;
+    return n;
+  }
+  GameController* gc = nullptr;
+};
+
+TEST_F(MergeTest, TwoChicksMergeOnTheTimeline) {
+  AnimalSO* chick = manager()->GetAnimalByID(0);
+  int resultId = chick->mergedAnimals[0]->id;
+  PlayerStatsData before = manager()->playerStats->data;
+  int scoreEvents = 0;
+  EventBus::Listen(EventNames::UPDATE_SCORE_TEXT_UI, {this, "t"}, [&] { ++scoreEvents; });
+
+  Jelly* a = Free(0, {0, -7.f});
+  Jelly* b = Free(0, {0.2f, -5.5f});
+  Handle<Jelly> ha(a), hb(b);
+  float t0 = RunUntilMerged(a, b);
+  // At the contact: rewards, the collection count, the early-game limit.
+  EXPECT_EQ(manager()->playerStats->data.score, before.score + chick->points);
+  EXPECT_EQ(manager()->playerStats->data.money, before.money + chick->money);
+  EXPECT_EQ(manager()->inventoryStorage->GetInventoryData(resultId)->collectedCount, 1);
+  EXPECT_EQ(gc->maxMergedAnimalId, resultId);
+  EXPECT_NE(StoredJson(InventoryStorage::FILE_NAME)->find("\"collectedCount\":1"), std::string::npos);
+
+  auto at = [&](float t) { Advance(std::max(0.f, t0 + t - Time::unscaledTime())); };
+  at(0.2f);
+  EXPECT_EQ(EffectCount("FxMerge"), 0u);
+  at(0.21f + 1.f / 60);
+  EXPECT_EQ(EffectCount("FxMerge"), 1u);
+  EXPECT_EQ(gc->forSpawn->childCount(), 2u);  // the template and one floating label
+  EXPECT_TRUE(a->object()->activeSelf());
+  at(0.3f + 1.f / 60);
+  EXPECT_FALSE(ha->object()->activeSelf());
+  EXPECT_FALSE(hb->object()->activeSelf());
+  EXPECT_GE(scoreEvents, 1);
+  EXPECT_TRUE(Animals(resultId).empty());
+  at(0.31f + 1.f / 60);
+  auto born = Animals(resultId);
+  ASSERT_EQ(born.size(), 1u);
+  EXPECT_LT(born[0]->transform().localScale.x, 0.4f);
+  EXPECT_FALSE(born[0]->canCollided);  // growing: cannot merge yet
+  at(0.61f + 2.f / 60);
+  EXPECT_NEAR(born[0]->transform().localScale.x, 1.f, 1e-3);
+  EXPECT_TRUE(born[0]->canCollided);
+  std::string field = *StoredJson(GameFieldStorage::FILE_NAME);
+  EXPECT_NE(field.find("\"animalID\":" + std::to_string(resultId)), std::string::npos);
+  EXPECT_EQ(field.find("\"animalID\":0,"), std::string::npos);  // the two chicks are gone from the save
+  at(2.3f + 2.f / 60);
+  EXPECT_FALSE(ha);
+  EXPECT_FALSE(hb);
+}
+
+TEST_F(MergeTest, ThreeEqualAnimalsGiveOneMerge) {
+  Jelly* a = Free(1, {-0.45f, -7.2f});
+  Jelly* b = Free(1, {0.45f, -7.2f});
+  Jelly* c = Free(1, {0, -6.4f});
+  (void)a; (void)b; (void)c;
+  Advance(1.5f);
+  int next = manager()->GetAnimalByID(1)->mergedAnimals[0]->id;
+  EXPECT_EQ(Animals(next).size(), 1u);
+  EXPECT_EQ(Animals(1).size(), 1u);
+}
+
+TEST_F(MergeTest, HeldGrowingOrMergingPartnersDoNotMerge) {
+  Jelly* free = Free(2, {0, -7.f});
+  Jelly* held = Clone(*manager()->GetAnimalByID(2)->prefabGame, gc->animalStartPos);
+  held->transform().SetPosition({0, -5.8f, 0});
+  held->SetSimulated(false);  // held or growing: its own body only, cannot merge
+  held->OwnBody()->SetGravityScale(1);
+  Advance(1.5f);
+  EXPECT_FALSE(free->collided);
+  EXPECT_FALSE(held->collided);
+}
+
+TEST_F(MergeTest, ChainEndGivesRewardsAndTheBigEffectOnly) {
+  AnimalSO* end = nullptr;
+  for (AnimalSO* r : manager()->animalsList)
+    if (r->mergedAnimals.empty()) end = r;
+  ASSERT_NE(end, nullptr);
+  int score = manager()->playerStats->data.score;
+  Jelly* a = Free(end->id, {-2.2f, -5.f});
+  Jelly* b = Free(end->id, {2.2f, -5.f});
+  std::string fieldBefore = StoredJson(GameFieldStorage::FILE_NAME).value_or("");
+  size_t sounds = 0;
+  float t0 = RunUntilMerged(a, b, 8);
+  EXPECT_EQ(manager()->playerStats->data.score, score + end->points);
+  sounds = engine().audio().history().size();
+  Advance(t0 + 0.21f + 1.f / 60 - Time::unscaledTime());
+  EXPECT_EQ(EffectCount("FxChainEnd"), 1u);
+  EXPECT_EQ(engine().audio().history().size(), sounds);  // no merge sound
+  Advance(1.f);
+  for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
+    EXPECT_TRUE(j == gc->lastAnimal.get() || j->collided);  // nothing was born
+  EXPECT_EQ(StoredJson(GameFieldStorage::FILE_NAME).value_or(""), fieldBefore);
+}
+
+TEST_F(MergeTest, ABadSelectedIndexFallsBackToTheFirstAlternative) {
+  AnimalSO* chick = manager()->GetAnimalByID(0);
+  ASSERT_EQ(chick->mergedAnimals.size(), 2u);
+  manager()->inventoryStorage->ChangeSelectedIndex(0, 3);
+  Jelly* a = Free(0, {0, -7.f});
+  Jelly* b = Free(0, {0.1f, -5.8f});
+  RunUntilMerged(a, b);
+  EXPECT_TRUE(log_->Contains(log::Level::Error, "Bad data! animalID=0 animalsN=2 selectedMergedAnimalIndex=3"));
+  Advance(0.4f);
+  EXPECT_EQ(Animals(chick->mergedAnimals[0]->id).size(), 1u);
+}
+
+TEST_F(MergeTest, TheChosenAlternativeIsCreated) {
+  AnimalSO* chick = manager()->GetAnimalByID(0);
+  manager()->inventoryStorage->ChangeSelectedIndex(0, 1);
+  Jelly* a = Free(0, {0, -7.f});
+  Jelly* b = Free(0, {0.1f, -5.8f});
+  RunUntilMerged(a, b);
+  Advance(0.4f);
+  EXPECT_EQ(Animals(chick->mergedAnimals[1]->id).size(), 1u);
+}
+
+TEST_F(MergeTest, MergingTheRecordedLineAnimalClearsTheStayCount) {
+  Jelly* a = Free(0, {0, -7.f});
+  Jelly* b = Free(0, {0.1f, -5.8f});
+  float t0 = RunUntilMerged(a, b);
+  // As if b had entered the line last and the line were occupied.
+  gc->dashedLine->triggeredJelly = b;
+  gc->dashedLine->triggerStayCount = 4;
+  Advance(t0 + 0.3f - Time::unscaledTime());
+  EXPECT_EQ(gc->dashedLine->triggerStayCount, 4);
+  Advance(2.f / 60);
+  EXPECT_LE(gc->dashedLine->triggerStayCount, 0);
+}
+
+TEST_F(MergeTest, FloatingLabelShowsPointsAndCoins) {
+  Jelly* a = Free(3, {0, -7.f});
+  Jelly* b = Free(3, {0.1f, -5.5f});
+  float t0 = RunUntilMerged(a, b);
+  Advance(t0 + 0.21f + 1.f / 60 - Time::unscaledTime());
+  AnimalSO* bunny = manager()->GetAnimalByID(3);
+  Label* points = nullptr;
+  for (size_t i = 0; i < gc->forSpawn->childCount(); ++i)
+    if (gc->forSpawn->child(i)->activeSelf()) points = gc->forSpawn->child(i)->GetComponent<Label>();
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->text, "+" + std::to_string(bunny->points));
+  EXPECT_EQ(points->object()->GetComponentsInChildren<Label>()[1]->text, "+" + std::to_string(bunny->money));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "persistence/player_stats_storage.h"
+
+#include "core/event_names.h"
+#include "persistence/storage_fixture.h"
+
+namespace {
+
+class PlayerStatsTest : public StorageTest {
+ protected:
+  int highscoreEvents = 0;
+  void SetUp() override {
+    StorageTest::SetUp();
+    wz::EventBus::Listen(EventNames::UPDATE_HIGHSCORE_TEXT_UI, {this, "hs"}, [this] { ++highscoreEvents; });
+  }
+};
+
+TEST_F(PlayerStatsTest, FirstStartHasTheDefaultRecordAndStillAnnouncesIt) {
+  PlayerStatsStorage s;
+  s.LoadPlayerStats(secret);
+  EXPECT_EQ(highscoreEvents, 1);
+  EXPECT_EQ(s.GetJson(),
+            R"({"highscore":0,"score":0,"musicVolume":0.25,"soundVolume":0.5,"animalDropID":0,"step":0,)"
+            R"("showAnimalInfoWindow":0,"wasPrompt":0,"money":0})");
+  s.SavePlayerStats(false);
+  EXPECT_EQ(Stored(PlayerStatsStorage::FILE_NAME), s.GetJson());
+}
+
+TEST_F(PlayerStatsTest, UnreadableStoredRecordsGiveTheDefaults) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool logsParseError;
+  } cases[] = {
+      {"missing file", [] {}, false},
+      {"wrong password", [this] {
+         wz::FileStore f(PlayerStatsStorage::FILE_NAME);
+         f.Add("json", R"({"money":50})");
+         f.Save("another password");
+       }, false},
+      {"damaged file", [this] {
+         Store(PlayerStatsStorage::FILE_NAME, R"({"money":50})");
+         std::string path = wz::FileStore(PlayerStatsStorage::FILE_NAME).path();
+         std::FILE* fp = std::fopen(path.c_str(), "r+b");
+         std::fseek(fp, 40, SEEK_SET);
+         std::fputc('X', fp);
+         std::fclose(fp);
+       }, false},
+      {"not JSON", [this] { Store(PlayerStatsStorage::FILE_NAME, "money: lots"); }, true},
+  };
+  for (auto& c : cases) {
+    std::filesystem::remove(wz::FileStore(PlayerStatsStorage::FILE_NAME).path());
+    log.Clear();
+    c.prepare();
+    PlayerStatsStorage s;
+    s.data.money = 99;
+    s.LoadPlayerStats(secret);
+    EXPECT_EQ(s.data.money, 0) << c.what;
+    EXPECT_FLOAT_EQ(s.data.musicVolume, 0.25f) << c.what;
+    EXPECT_EQ(log.Contains(wz::log::Level::Error, "\n"), c.logsParseError) << c.what;
+  }
+}
+
+TEST_F(PlayerStatsTest, MissingKeysReadAsZeroAndOddValuesAreTakenAsTheyAre) {
+  Store(PlayerStatsStorage::FILE_NAME, R"({"score":-5,"musicVolume":7,"money":12})");
+  PlayerStatsStorage s;
+  s.LoadPlayerStats(secret);
+  EXPECT_EQ(s.data.score, -5);
+  EXPECT_FLOAT_EQ(s.data.musicVolume, 7.f);
+  EXPECT_FLOAT_EQ(s.data.soundVolume, 0.f);  // missing: zero, not 0.5
+  s.FillDataFromJson("");
+  EXPECT_FLOAT_EQ(s.data.soundVolume, 0.5f);  // an empty text resets everything
+  EXPECT_EQ(s.data.money, 0);
+}
+
+TEST_F(PlayerStatsTest, AddScoreRaisesTheBestOnlyWhenPassingIt) {
+  PlayerStatsStorage s;
+  s.LoadPlayerStats(secret);
+  s.data.highscore = 20;
+  s.data.score = 10;
+  s.SavePlayerStats(false);
+  int events = highscoreEvents;
+  s.AddScore(10);  // exactly the best: nothing saved, no event
+  EXPECT_EQ(s.data.highscore, 20);
+  EXPECT_EQ(highscoreEvents, events);
+  EXPECT_NE(Stored(PlayerStatsStorage::FILE_NAME).find(R"("score":10,)"), std::string::npos);
+  EXPECT_TRUE(s.UpdateHighscore());  // 20 >= 20
+  s.AddScore(1);
+  EXPECT_EQ(s.data.highscore, 21);
+  EXPECT_EQ(highscoreEvents, events + 1);
+  EXPECT_NE(Stored(PlayerStatsStorage::FILE_NAME).find(R"({"highscore":21,"score":21,)"), std::string::npos);
+  EXPECT_TRUE(s.IsNewHighscore(21));
+  EXPECT_FALSE(s.IsNewHighscore(20));
+}
+
+TEST_F(PlayerStatsTest, SpendMoneyOnlyWithEnoughCoins) {
+  PlayerStatsStorage s;
+  s.data.money = 30;
+  EXPECT_FALSE(s.SpendMoney(31));
+  EXPECT_EQ(s.data.money, 30);
+  EXPECT_TRUE(s.SpendMoney(30));
+  EXPECT_EQ(s.data.money, 0);
+  s.data.score = 0;
+  s.data.highscore = 0;
+  EXPECT_TRUE(s.UpdateHighscore());  // a fresh player ending on 0 ties the best
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSounds = std::string(WOBBLE_ASSETS_DIR) + "/sounds/";
+
+class ScratchDir {
+ public:
+  ScratchDir() : path_(fs::temp_directory_path() / ("wz_audio_" + std::to_string(::getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string p = (path_ / name).string();
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// A mono 16-bit WAV of the given length, a quiet sine.
+std::string Wav(int rate, int frames) {
+  std::string out;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  out += "RIFF";
+  put(36 + frames * 2, 4);
+  out += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+  out += "data";
+  put(frames * 2, 4);
+  for (int i = 0; i < frames; ++i) put(static_cast<uint16_t>(static_cast<int16_t>((i % 50) * 40 - 1000)), 2);
+  return out;
+}
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    device_ = wz::MakeMixerDevice();
+    ASSERT_NE(device_, nullptr);
+  }
+  void TearDown() override {
+    device_.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  std::unique_ptr<wz::AudioDevice> device_;
+};
+
+TEST(SilentAudioDevice, RecordsPlaysInOrderWithClampedVolumes) {
+  auto dev = wz::MakeSilentDevice();
+  EXPECT_TRUE(dev->silent());
+  auto clip = dev->Load(kSounds + "merge.ogg");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->name, "merge");
+
+  const struct {
+    float volume;
+    bool loop;
+    float recorded;
+  } cases[] = {{0.4f, false, 0.4f}, {-0.5f, true, 0.f}, {1.7f, false, 1.f}, {1.f, true, 1.f}, {0.f, false, 0.f}};
+  int last = 0;
+  for (const auto& c : cases) {
+    const int voice = dev->Play(*clip, c.volume, c.loop);
+    EXPECT_GT(voice, last);
+    last = voice;
+  }
+  ASSERT_EQ(dev->history().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(dev->history()[i].clip, "merge");
+    EXPECT_FLOAT_EQ(dev->history()[i].volume, cases[i].recorded);
+    EXPECT_EQ(dev->history()[i].loop, cases[i].loop);
+  }
+}
+
+TEST(SilentAudioDevice, LoopsPlayUntilStoppedOneShotsEndAtOnce) {
+  auto dev = wz::MakeSilentDevice();
+  auto clip = dev->Load(kSounds + "level.ogg");
+  ASSERT_NE(clip, nullptr);
+  const int music = dev->Play(*clip, 1, true);
+  const int shot = dev->Play(*clip, 1, false);
+  EXPECT_TRUE(dev->IsPlaying(music));
+  EXPECT_FALSE(dev->IsPlaying(shot));
+  dev->SetVolume(music, 0.2f);
+  EXPECT_TRUE(dev->IsPlaying(music));
+  dev->Stop(music);
+  EXPECT_FALSE(dev->IsPlaying(music));
+}
+
+TEST(SilentAudioDevice, ReadsLengthFromWavHeader) {
+  ScratchDir dir;
+  auto dev = wz::MakeSilentDevice();
+  auto clip = dev->Load(dir.Write("beep.wav", Wav(22050, 11025)));
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->name, "beep");
+  EXPECT_NEAR(clip->length(), 0.5f, 1e-4f);
+}
+
+// Both devices turn away what is not a readable sound, and say which file.
+class BadFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BadFile, GivesNullAndWarningNamingTheFile) {
+  const bool mixer = GetParam();
+  if (mixer) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  }
+  {
+    auto dev = mixer ? wz::MakeMixerDevice() : wz::MakeSilentDevice();
+    ASSERT_NE(dev, nullptr);
+    ScratchDir dir;
+    const std::string bad[] = {
+        dir.Write("garbage.ogg", std::string(3000, 'x') + "not a sound at all"),
+        dir.Write("cut.wav", Wav(22050, 100).substr(0, 20)),
+        dir.Write("empty.ogg", ""),
+        (fs::temp_directory_path() / "wz_no_such_dir" / "missing.ogg").string(),
+    };
+    for (const std::string& path : bad) {
+      SCOPED_TRACE(path);
+      wz::log::Capture capture;
+      EXPECT_EQ(dev->Load(path), nullptr);
+      EXPECT_TRUE(capture.Contains(wz::log::Level::Warning, path));
+    }
+  }
+  if (mixer) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, BadFile, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mixer" : "Silent"; });
+
+TEST_F(MixerTest, LoadsGeneratedClipsWithTheirLengths) {
+  EXPECT_FALSE(device_->silent());
+  auto silent = wz::MakeSilentDevice();
+  const struct {
+    const char* file;
+    float min, max;
+  } clips[] = {{"merge.ogg", 0.25f, 0.5f}, {"level.ogg", 32, 48}, {"win.ogg", 10, 16}, {"voice_meow.ogg", 0.15f, 0.6f}};
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.file);
+    auto clip = device_->Load(kSounds + c.file);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name, fs::path(c.file).stem().string());
+    EXPECT_GE(clip->length(), c.min);
+    EXPECT_LE(clip->length(), c.max);
+    // The silent device reads the same length from the headers alone.
+    auto header = silent->Load(kSounds + c.file);
+    ASSERT_NE(header, nullptr);
+    EXPECT_NEAR(header->length(), clip->length(), 0.01f);
+  }
+}
+
+TEST_F(MixerTest, LoadsWav) {
+  ScratchDir dir;
+  auto clip = device_->Load(dir.Write("beep.wav", Wav(22050, 11025)));
+  ASSERT_NE(clip, nullptr);
+  EXPECT_NEAR(clip->length(), 0.5f, 0.01f);
+}
+
+TEST_F(MixerTest, VoicesPlayChangeVolumeAndStop) {
+  auto music = device_->Load(kSounds + "level.ogg");
+  auto pop = device_->Load(kSounds + "merge.ogg");
+  ASSERT_TRUE(music && pop);
+  const int a = device_->Play(*music, 0.8f, true);
+  const int b = device_->Play(*pop, 3.f, false);
+  ASSERT_GT(a, 0);
+  EXPECT_GT(b, a);
+  EXPECT_TRUE(device_->IsPlaying(a));
+  device_->SetVolume(a, 0.1f);
+  EXPECT_TRUE(device_->IsPlaying(a));
+  device_->Stop(a);
+  EXPECT_FALSE(device_->IsPlaying(a));
+
+  // A new voice may take the stopped channel; the old id must not reach it.
+  const int c = device_->Play(*music, 0.5f, true);
+  device_->Stop(a);
+  device_->SetVolume(a, 0);
+  EXPECT_TRUE(device_->IsPlaying(c));
+
+  ASSERT_EQ(device_->history().size(), 3u);
+  EXPECT_EQ(device_->history()[0].clip, "level");
+  EXPECT_TRUE(device_->history()[0].loop);
+  EXPECT_EQ(device_->history()[1].clip, "merge");
+  EXPECT_FLOAT_EQ(device_->history()[1].volume, 1.f);
+  EXPECT_FALSE(device_->history()[1].loop);
+  EXPECT_FLOAT_EQ(device_->history()[2].volume, 0.5f);
+}
+
+TEST_F(MixerTest, MoreLoopsThanChannelsAllKeepPlaying) {
+  auto music = device_->Load(kSounds + "level.ogg");
+  ASSERT_NE(music, nullptr);
+  std::vector<int> voices;
+  for (int i = 0; i < 40; ++i) voices.push_back(device_->Play(*music, 0.01f, true));
+  for (int v : voices) EXPECT_TRUE(device_->IsPlaying(v)) << v;
+  for (int v : voices) device_->Stop(v);
+  for (int v : voices) EXPECT_FALSE(device_->IsPlaying(v)) << v;
+}
+
+TEST_F(MixerTest, ClipMayOutliveTheDevice) {
+  auto pop = device_->Load(kSounds + "merge.ogg");
+  ASSERT_NE(pop, nullptr);
+  device_->Play(*pop, 1, true);
+  device_.reset();
+  EXPECT_GT(pop->length(), 0.25f);
+  pop.reset();  // frees the chunk after the mixer has closed
+}
+
+}  // namespace

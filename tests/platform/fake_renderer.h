@@ -1,0 +1,138 @@
+#pragma once
+// A renderer that records what is drawn, and a headless engine on a fresh
+// data folder, for the drawing and interface tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/render.h"
+
+namespace wz::testing_support {
+
+class FakeTexture : public Texture {
+ public:
+  FakeTexture(int w, int h, std::string what) : w_(w), h_(h), what(std::move(what)) {}
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+
+ private:
+  int w_, h_;
+
+ public:
+  std::string what;  // image path or text
+};
+
+class FakeRenderer : public Renderer {
+ public:
+  struct Call {
+    std::string op;  // texture, geometry, rect, rounded, circle, image, text
+    RectF rect;
+    Color color;
+    float angle = 0;
+    float radius = 0;
+    std::string what;  // texture's path or text
+    std::vector<Vertex> vertices;
+    int size = 0;  // text pixel size
+  };
+  FakeRenderer(int w = 540, int h = 960) : w_(w), h_(h) {}
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  void Clear(Color) override {}
+  void Present() override {}
+  void DrawTexture(const Texture& tex, RectF dst, float angle, Color tint) override {
+    calls.push_back({"texture", dst, tint, angle, 0, static_cast<const FakeTexture&>(tex).what, {}, 0});
+  }
+  void DrawGeometry(const Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx) override {
+    Call c{"geometry", {}, v.empty() ? Color{} : v[0].color, 0, 0,
+           tex ? static_cast<const FakeTexture*>(tex)->what : "", v, int(idx.size())};
+    calls.push_back(c);
+  }
+  void FillRect(RectF r, Color c) override { calls.push_back({"rect", r, c, 0, 0, "", {}, 0}); }
+  void FillRoundedRect(RectF r, float radius, Color c) override {
+    calls.push_back({"rounded", r, c, 0, radius, "", {}, 0});
+  }
+  void FillCircle(Vec2 centre, float radius, Color c) override {
+    calls.push_back({"circle", {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius}, c, 0,
+                     radius, "", {}, 0});
+  }
+  void DrawLine(Vec2, Vec2, float, Color) override {}
+  void SetClip(std::optional<RectF>) override {}
+  TexturePtr LoadImage(const std::string& path, int w, int h) override {
+    calls.push_back({"image", {0, 0, float(w), float(h)}, {}, 0, 0, path, {}, 0});
+    return std::make_shared<FakeTexture>(w, h, path);
+  }
+  // Every character is half the pixel size wide; lines are 1.2 sizes tall.
+  TexturePtr RenderText(const std::string& text, int px, FontWeight w) override {
+    Vec2 s = MeasureText(text, px, w);
+    calls.push_back({"text", {0, 0, s.x, s.y}, {}, 0, 0, text, {}, px});
+    return std::make_shared<FakeTexture>(int(s.x), int(s.y), text);
+  }
+  Vec2 MeasureText(const std::string& text, int px, FontWeight) override {
+    int chars = 0;
+    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+    return {chars * px * 0.5f, px * 1.2f};
+  }
+  bool SavePng(const std::string&) override { return true; }
+  Color ReadPixel(int, int) override { return {}; }
+
+  std::vector<Call> Only(const std::string& op) const {
+    std::vector<Call> out;
+    for (auto& c : calls)
+      if (c.op == op) out.push_back(c);
+    return out;
+  }
+  std::vector<Call> calls;
+
+ private:
+  int w_, h_;
+};
+
+// A fresh folder under the system temp dir, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::random_device rd;
+    for (;;) {
+      path_ = std::filesystem::temp_directory_path() / ("wz-draw-" + std::to_string(rd()));
+      if (std::filesystem::create_directory(path_)) break;
+    }
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A headless engine; no renderer unless asked (layout then uses 540 x 960).
+struct HeadlessEngine {
+  explicit HeadlessEngine(bool render = false, int w = 540, int h = 960,
+                          std::string assets = "") {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EngineConfig c;
+    c.headless = true;
+    c.render = render;
+    c.audio = false;
+    c.width = w;
+    c.height = h;
+    c.seed = 7;
+    c.dataDir = dir.path();
+    c.assetsDir = std::move(assets);
+    engine = std::make_unique<Engine>(c);
+    SceneManager::Register("Test", 0, [](Scene&) {});
+    engine->StartScene("Test");
+  }
+  ScratchDir dir;
+  std::unique_ptr<Engine> engine;
+};
+
+}  // namespace wz::testing_support

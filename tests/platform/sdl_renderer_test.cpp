@@ -1,0 +1,317 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace wz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Color kBackground = Color::Hex(0xF5E6C8);
+const Color kInk = Color::Hex(0x2050C0);
+
+bool Near(Color a, Color b, float tolerance = 2.f / 255) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+std::string Describe(Color c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+         ", " + std::to_string(c.a) + ")";
+}
+
+class SdlRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+  void SetUp() override {
+    r = MakeOffscreenRenderer(540, 960, std::string(WOBBLE_ASSETS_DIR) + "/fonts");
+    ASSERT_NE(r, nullptr);
+    dir = fs::temp_directory_path() /
+          ("wz_render_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    r->Clear(kBackground);
+  }
+  void TearDown() override {
+    r.reset();
+    fs::remove_all(dir);
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = (dir / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  void ExpectPixel(Vec2 p, Color want) {
+    Color got = r->ReadPixel(int(p.x), int(p.y));
+    EXPECT_TRUE(Near(got, want)) << "at " << p.x << ", " << p.y << ": got " << Describe(got)
+                                 << ", want " << Describe(want);
+  }
+
+  std::unique_ptr<Renderer> r;
+  fs::path dir;
+};
+
+TEST_F(SdlRendererTest, ReportsItsOutputSize) {
+  EXPECT_EQ(r->width(), 540);
+  EXPECT_EQ(r->height(), 960);
+}
+
+TEST_F(SdlRendererTest, ShapesFillInsideAndLeaveOutside) {
+  struct Case {
+    const char* name;
+    std::function<void(Renderer&)> draw;
+    std::vector<Vec2> inside, outside;
+  };
+  const std::vector<Case> cases = {
+      {"rectangle", [](Renderer& g) { g.FillRect({100, 100, 200, 100}, kInk); },
+       {{200, 150}, {102, 102}, {297, 197}},
+       {{98, 150}, {200, 98}, {302, 150}, {200, 202}}},
+      // The corner pixel of the bounding box lies outside the rounded corner.
+      {"rounded rectangle", [](Renderer& g) { g.FillRoundedRect({100, 300, 300, 200}, 60, kInk); },
+       {{250, 400}, {102, 400}, {250, 302}, {120, 320}},
+       {{102, 302}, {397, 302}, {102, 497}, {397, 497}, {98, 400}}},
+      {"circle", [](Renderer& g) { g.FillCircle({270, 700}, 100, kInk); },
+       {{270, 700}, {365, 700}, {270, 605}, {330, 760}},
+       {{345, 775}, {195, 625}, {375, 700}, {270, 805}}},
+      {"line", [](Renderer& g) { g.DrawLine({50, 900}, {450, 900}, 10, kInk); },
+       {{250, 900}, {60, 897}, {440, 903}},
+       {{250, 890}, {250, 910}, {40, 900}, {460, 900}}},
+      {"mesh with vertex colours",
+       [](Renderer& g) {
+         g.DrawGeometry(nullptr, {{{400, 100}, kInk, {}}, {{500, 100}, kInk, {}},
+                                  {{500, 200}, kInk, {}}, {{400, 200}, kInk, {}}},
+                        {0, 1, 2, 0, 2, 3});
+       },
+       {{450, 150}, {405, 195}},
+       {{395, 150}, {450, 205}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    r->Clear(kBackground);
+    c.draw(*r);
+    for (Vec2 p : c.inside) ExpectPixel(p, kInk);
+    for (Vec2 p : c.outside) ExpectPixel(p, kBackground);
+  }
+}
+
+TEST_F(SdlRendererTest, HalfTransparentFillBlendsWithTheBackground) {
+  r->Clear({0, 0, 0, 1});
+  r->FillRect({0, 0, 100, 100}, {1, 1, 1, 0.5f});
+  ExpectPixel({50, 50}, {0.5f, 0.5f, 0.5f, 1});
+}
+
+TEST_F(SdlRendererTest, ClipKeepsDrawingInsideAndCanBeCleared) {
+  r->SetClip(RectF{100, 100, 50, 50});
+  r->FillRect({0, 0, 540, 960}, kInk);
+  ExpectPixel({125, 125}, kInk);
+  ExpectPixel({95, 125}, kBackground);
+  ExpectPixel({125, 155}, kBackground);
+  r->SetClip(std::nullopt);
+  r->FillRect({0, 0, 540, 960}, kInk);
+  ExpectPixel({400, 800}, kInk);
+}
+
+TEST_F(SdlRendererTest, SvgIsRasterisedAtTheAskedSizeAndCached) {
+  std::string path = Write("dot.svg",
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' "
+                           "viewBox='0 0 10 10'><circle cx='5' cy='5' r='5' fill='#ff0000'/></svg>");
+  TexturePtr tex = r->LoadImage(path, 64, 64);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width(), 64);
+  EXPECT_EQ(tex->height(), 64);
+  EXPECT_EQ(r->LoadImage(path, 64, 64), tex);
+  TexturePtr big = r->LoadImage(path, 128, 128);
+  ASSERT_NE(big, nullptr);
+  EXPECT_NE(big, tex);
+  EXPECT_EQ(big->width(), 128);
+
+  r->DrawTexture(*tex, {100, 100, 64, 64}, 0, Color::White());
+  ExpectPixel({132, 132}, {1, 0, 0, 1});
+  ExpectPixel({102, 102}, kBackground);  // outside the circle, transparent
+}
+
+TEST_F(SdlRendererTest, DrawTextureTurnsCounterClockwiseAndTints) {
+  // Left half red, right half blue.
+  std::string path = Write("halves.svg",
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2' "
+                           "viewBox='0 0 2 2'><rect width='1' height='2' fill='#ff0000'/>"
+                           "<rect x='1' width='1' height='2' fill='#0000ff'/></svg>");
+  TexturePtr tex = r->LoadImage(path, 100, 100);
+  ASSERT_NE(tex, nullptr);
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+
+  r->DrawTexture(*tex, {100, 100, 100, 100}, 0, Color::White());
+  ExpectPixel({120, 150}, red);
+  ExpectPixel({180, 150}, blue);
+
+  // A quarter turn counter-clockwise brings the left half to the bottom.
+  r->Clear(kBackground);
+  r->DrawTexture(*tex, {100, 100, 100, 100}, 90, Color::White());
+  ExpectPixel({150, 180}, red);
+  ExpectPixel({150, 120}, blue);
+
+  struct Tint {
+    Color tint, want;
+  };
+  for (const Tint& t : {Tint{{0.5f, 1, 1, 1}, {0.5f, 0, 0, 1}}, Tint{{1, 1, 1, 0.5f}, {0.5f, 0, 0, 1}},
+                        Tint{{1, 1, 1, 0}, {0, 0, 0, 1}}}) {
+    SCOPED_TRACE(Describe(t.tint));
+    r->Clear({0, 0, 0, 1});
+    r->DrawTexture(*tex, {100, 100, 100, 100}, 0, t.tint);
+    ExpectPixel({120, 150}, t.want);
+  }
+}
+
+TEST_F(SdlRendererTest, PngLoadsAtItsOwnSize) {
+  r->FillRect({0, 0, 10, 10}, kInk);
+  std::string png = (dir / "shot.png").string();
+  ASSERT_TRUE(r->SavePng(png));
+  TexturePtr tex = r->LoadImage(png, 32, 32);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width(), 540);
+  EXPECT_EQ(tex->height(), 960);
+}
+
+TEST_F(SdlRendererTest, UnreadableImagesGiveNullAndOneErrorEach) {
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"missing svg", (dir / "nowhere.svg").string()},
+      {"missing png", (dir / "nowhere.png").string()},
+      {"broken svg", Write("broken.svg", "this is not a picture")},
+      {"broken png", Write("broken.png", "neither is this")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log::Capture capture;
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(r->LoadImage(c.path, 64, 64), nullptr);
+    EXPECT_EQ(capture.Count(c.path), 1u);
+    EXPECT_TRUE(capture.Contains(log::Level::Error, c.path));
+  }
+}
+
+TEST_F(SdlRendererTest, ABrokenImageIsTriedAgainOnceTheFileChanges) {
+  std::string path = Write("later.svg", "not yet");
+  log::Capture capture;
+  EXPECT_EQ(r->LoadImage(path, 32, 32), nullptr);
+  Write("later.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+        "<rect width='4' height='4' fill='#00ff00'/></svg>");
+  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+  TexturePtr tex = r->LoadImage(path, 32, 32);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width(), 32);
+  EXPECT_EQ(capture.Count(path), 1u);
+}
+
+TEST_F(SdlRendererTest, RussianAndTurkishTextRendersDarkWhenTinted) {
+  const std::string text = "Загрузка... Yükleniyor";
+  TexturePtr tex = r->RenderText(text, 44, FontWeight::Regular);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_GT(tex->width(), 100);
+  EXPECT_GT(tex->height(), 20);
+  EXPECT_EQ(r->RenderText(text, 44, FontWeight::Regular), tex);
+  Vec2 size = r->MeasureText(text, 44, FontWeight::Regular);
+  EXPECT_EQ(int(size.x), tex->width());
+  EXPECT_EQ(int(size.y), tex->height());
+
+  r->Clear({1, 1, 1, 1});
+  const RectF at{20, 20, float(tex->width()), float(tex->height())};
+  r->DrawTexture(*tex, at, 0, {0.1f, 0.1f, 0.1f, 1});
+  int dark = 0, outsideDark = 0;
+  for (int y = 0; y < tex->height() + 40; y += 2)
+    for (int x = 0; x < tex->width() + 40; x += 2) {
+      bool isDark = r->ReadPixel(x, y).r < 0.3f;
+      if (at.Contains({float(x), float(y)})) dark += isDark;
+      else outsideDark += isDark;
+    }
+  EXPECT_GT(dark, 50);
+  EXPECT_EQ(outsideDark, 0);
+}
+
+TEST_F(SdlRendererTest, TextSizesFollowWeightSizeAndLines) {
+  const std::string word = "Wobble";
+  Vec2 regular = r->MeasureText(word, 44, FontWeight::Regular);
+  Vec2 bold = r->MeasureText(word, 44, FontWeight::Bold);
+  Vec2 small = r->MeasureText(word, 22, FontWeight::Regular);
+  EXPECT_GT(bold.x, regular.x);
+  EXPECT_LT(small.x, regular.x * 0.7f);
+
+  Vec2 twoLines = r->MeasureText(word + "\nZoo", 44, FontWeight::Regular);
+  EXPECT_FLOAT_EQ(twoLines.x, regular.x);
+  EXPECT_GT(twoLines.y, regular.y * 1.8f);
+  TexturePtr tex = r->RenderText(word + "\nZoo", 44, FontWeight::Regular);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width(), int(twoLines.x));
+  EXPECT_EQ(tex->height(), int(twoLines.y));
+  EXPECT_NE(r->RenderText(word, 44, FontWeight::Bold), r->RenderText(word, 44, FontWeight::Regular));
+
+  // Both lines show: ink in the upper and in the lower half.
+  r->Clear({1, 1, 1, 1});
+  r->DrawTexture(*tex, {0, 0, float(tex->width()), float(tex->height())}, 0, {0, 0, 0, 1});
+  int upper = 0, lower = 0;
+  for (int y = 0; y < tex->height(); ++y)
+    for (int x = 0; x < tex->width(); x += 2)
+      if (r->ReadPixel(x, y).r < 0.3f) (y < tex->height() / 2 ? upper : lower)++;
+  EXPECT_GT(upper, 20);
+  EXPECT_GT(lower, 20);
+}
+
+TEST_F(SdlRendererTest, MissingFontLogsOnceAndGivesNoText) {
+  auto noFonts = MakeOffscreenRenderer(64, 64, (dir / "no-fonts").string());
+  ASSERT_NE(noFonts, nullptr);
+  log::Capture capture;
+  EXPECT_EQ(noFonts->RenderText("A", 20, FontWeight::Regular), nullptr);
+  EXPECT_EQ(noFonts->RenderText("B", 30, FontWeight::Regular), nullptr);
+  EXPECT_EQ(noFonts->MeasureText("C", 20, FontWeight::Regular), Vec2());
+  EXPECT_EQ(capture.Count("DejaVuSans.ttf"), 1u);
+}
+
+TEST_F(SdlRendererTest, SavePngWritesTheFrame) {
+  r->FillRect({0, 0, 540, 480}, kInk);
+  std::string png = (dir / "frame.png").string();
+  ASSERT_TRUE(r->SavePng(png));
+  SDL_Surface* loaded = IMG_Load(png.c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(rgba->w, 540);
+  EXPECT_EQ(rgba->h, 960);
+  auto pixel = [&](int x, int y) {
+    const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    return Color{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+  };
+  EXPECT_TRUE(Near(pixel(270, 100), kInk));
+  EXPECT_TRUE(Near(pixel(270, 800), kBackground));
+  SDL_FreeSurface(rgba);
+
+  log::Capture capture;
+  EXPECT_FALSE(r->SavePng((dir / "no-such-folder" / "x.png").string()));
+  EXPECT_TRUE(capture.Contains(log::Level::Error, "x.png"));
+}
+
+}  // namespace
+}  // namespace wz

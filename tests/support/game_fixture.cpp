@@ -1,0 +1,122 @@
+#include "support/game_fixture.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "core/scenes.h"
+#include "core/tag_manager.h"
+#include "monetisation/advert_manager.h"
+#include "core/lite_localization.h"
+#include "platform/file_store.h"
+#include "platform/input.h"
+#include "platform/sprites.h"
+
+namespace test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto p = base / ("wobble-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(p)) {
+      path_ = p.string();
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string Password() {
+  return std::to_string(GameManager::a1) + std::to_string(GameManager::a3) + std::to_string(GameManager::a2);
+}
+
+void GameFixture::SetUp() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  data_ = std::make_unique<TempDir>();
+  log_ = std::make_unique<wz::log::Capture>();
+}
+
+void GameFixture::TearDown() {
+  StopApp();
+  log_.reset();
+  data_.reset();
+}
+
+void GameFixture::StartApp(GameOptions options) {
+  StopApp();
+  wz::EngineConfig config;
+  config.headless = true;
+  config.render = options.render;
+  config.audio = false;
+  config.dataDir = data_->path();
+  config.assetsDir = WOBBLE_ASSETS_DIR;
+  config.seed = options.seed;
+  engine_ = std::make_unique<wz::Engine>(config);
+  LiteLocalization::lang = Lang::RU;  // every process starts in Russian
+  AdvertManager::Instance().Reset();
+  GameContent::Load(WOBBLE_ASSETS_DIR);
+  RegisterScenes();
+  engine_->StartScene(TagManager::TAG_LOADING_SCENE);
+  if (options.startGame) {
+    bool up = AdvanceUntil([this] { return controller() != nullptr; }, 5.f);
+    ASSERT_TRUE(up) << "the game scene did not open";
+  }
+}
+
+void GameFixture::StopApp() {
+  engine_.reset();
+  GameContent::Unload();
+}
+
+bool GameFixture::AdvanceUntil(const std::function<bool()>& pred, float limit) {
+  for (int frames = int(limit * 60); frames > 0; --frames) {
+    if (pred()) return true;
+    engine_->Advance(1.f / 60.f);
+  }
+  return pred();
+}
+
+GameController* GameFixture::controller() const {
+  return GameManager::Instance ? GameManager::Instance->gameController : nullptr;
+}
+
+namespace {
+wz::Vec2 ScreenAt(float worldX) {
+  wz::Camera* cam = wz::Camera::main();
+  return cam ? cam->WorldToScreen({worldX, 0, 0}) : wz::Vec2{270, 480};
+}
+}  // namespace
+
+void GameFixture::PointerDownAt(float worldX) { engine_->input().PointerDown(ScreenAt(worldX)); }
+void GameFixture::PointerMoveTo(float worldX) { engine_->input().PointerMove(ScreenAt(worldX)); }
+void GameFixture::PointerUpAt(float worldX) { engine_->input().PointerUp(ScreenAt(worldX)); }
+
+void GameFixture::DropAt(float worldX) {
+  PointerDownAt(worldX);
+  Advance(1.f / 60.f);
+  for (int i = 0; i < 3; ++i) {
+    PointerMoveTo(worldX);
+    Advance(1.f / 60.f);
+  }
+  PointerUpAt(worldX);
+  Advance(1.f / 60.f);
+}
+
+std::optional<std::string> GameFixture::StoredJson(const std::string& fileName) const {
+  wz::FileStore file(fileName);
+  if (!file.LoadFrom(wz::FileStore::PathIn(data_->path(), fileName), Password())) return std::nullopt;
+  return file.GetText("json");
+}
+
+void GameFixture::WriteStored(const std::string& fileName, const std::string& json) const {
+  wz::FileStore file(fileName);
+  file.Add("json", json);
+  ASSERT_TRUE(file.SaveTo(wz::FileStore::PathIn(data_->path(), fileName), Password()));
+}
+
+}  // namespace test

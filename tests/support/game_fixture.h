@@ -1,0 +1,72 @@
+#pragma once
+// A headless game on a virtual clock with a fresh data folder and a fixed
+// seed; tests drive it through the same input queue as the window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/game_content.h"
+#include "core/game_manager.h"
+#include "gameplay/game_controller.h"
+#include "platform/app.h"
+#include "platform/log.h"
+
+namespace test {
+
+// A fresh folder under the system temp dir, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct GameOptions {
+  bool render = false;
+  uint64_t seed = 1234;
+  bool startGame = true;  // run until the game scene is up
+};
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts (or restarts, keeping the data folder) the app.
+  void StartApp(GameOptions options = {});
+  void StopApp();
+
+  void Advance(float seconds) { engine_->Advance(seconds); }
+  // Advances frame by frame until pred() holds or `limit` seconds passed.
+  bool AdvanceUntil(const std::function<bool()>& pred, float limit);
+
+  // Pointer over the play area at a world x (screen y at the field's middle).
+  void PointerDownAt(float worldX);
+  void PointerMoveTo(float worldX);
+  void PointerUpAt(float worldX);
+  // Moves the held animal to worldX over a few frames and lets go.
+  void DropAt(float worldX);
+
+  GameController* controller() const;
+  GameManager* manager() const { return GameManager::Instance; }
+  wz::Engine& engine() { return *engine_; }
+  const std::string& dataDir() const { return data_->path(); }
+  // The JSON text stored in a file of the file store, or none.
+  std::optional<std::string> StoredJson(const std::string& fileName) const;
+  // Writes a file-store file as the game would (for prepared saves).
+  void WriteStored(const std::string& fileName, const std::string& json) const;
+
+  std::unique_ptr<TempDir> data_;
+  std::unique_ptr<wz::Engine> engine_;
+  std::unique_ptr<wz::log::Capture> log_;
+};
+
+std::string Password();
+
+}  // namespace test
