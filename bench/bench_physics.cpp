@@ -33,6 +33,7 @@ constexpr float kDampingRatio = 0.5f;
 constexpr float kMinLengthFraction = 0.5f;
 constexpr float kLongestSpring = 1000;
 constexpr float kFriction = 0.3f;
+constexpr float kWallFriction = 0.4f;
 constexpr float kAngularDamping = 2;
 constexpr int kSettleSteps = 600;  // 10 s
 constexpr int kMeasuredSteps = 600;
@@ -100,15 +101,34 @@ class GameField {
     c.dataDir = dir_.string();
     c.seed = 1;
     engine_ = std::make_unique<Engine>(c);
-    SceneManager::Register("Bench", 0, [](Scene&) {});
+    // Built by the scene builder, as the game builds its scenes: every shape
+    // has its size before it enters the world.
+    SceneManager::Register("Bench", 0, [this, animals](Scene&) { Build(animals); });
     engine_->StartScene("Bench");
+  }
+  ~GameField() {
+    engine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Step() { engine_->physics().Step(kDt); }
+  std::vector<b2Vec2> Positions() const {
+    std::vector<b2Vec2> out;
+    for (Body* b : bodies_) out.push_back({b->position().x, b->position().y});
+    return out;
+  }
+
+ private:
+  void Build(const std::vector<Animal>& animals) {
     const int layer = layers::Index("Animals");
     for (const Wall& w : kWalls) {
       SceneObject* o = SceneObject::Create("Wall");
       o->SetLayer(layer);
       o->transform.localPosition = {w.centre.x, w.centre.y, 0};
       o->AddComponent<Body>()->SetType(BodyType::Static);
-      o->AddComponent<BoxShape>()->SetSize({2 * w.half.x, 2 * w.half.y});
+      auto* box = o->AddComponent<BoxShape>();
+      box->SetSize({2 * w.half.x, 2 * w.half.y});
+      box->SetFriction(kWallFriction);
     }
     for (const Animal& a : animals) {
       SceneObject* root = SceneObject::Create("Animal");
@@ -138,19 +158,7 @@ class GameField {
       });
     }
   }
-  ~GameField() {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  void Step() { engine_->physics().Step(kDt); }
-  std::vector<b2Vec2> Positions() const {
-    std::vector<b2Vec2> out;
-    for (Body* b : bodies_) out.push_back({b->position().x, b->position().y});
-    return out;
-  }
 
- private:
   std::vector<Body*> bodies_;
   std::filesystem::path dir_;
   std::unique_ptr<Engine> engine_;
@@ -171,6 +179,7 @@ class PlainField {
       box.SetAsBox(w.half.x, w.half.y);
       b2FixtureDef fd;
       fd.shape = &box;
+      fd.friction = kWallFriction;
       fd.filter = filter;
       b->CreateFixture(&fd);
     }

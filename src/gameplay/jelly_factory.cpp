@@ -52,7 +52,9 @@ std::unique_ptr<SceneObject> Build(AnimalSO& animal) {
   jelly->mass = kBoneMass;
   jelly->frequency = kSpringFrequency;
   jelly->dampingRatio = kSpringDamping;
-  jelly->internalCollisions = true;
+  // Bones of one animal that are not joined by a spring collide anyway; the
+  // joined ones must not, or small rings push themselves apart.
+  jelly->internalCollisions = false;
   jelly->simplePhysics = false;
   jelly->audioClip = LoadClip(Engine::Get().AssetPath("sounds/voice_" + animal.sound + ".ogg"));
 

@@ -75,12 +75,12 @@ TEST_F(GameManagerTest, StartGameDuringTheGameLeavesTheSceneAlone) {
 
 TEST_F(GameManagerTest, LoadSceneCompletesWhileTheTimeScaleIsZero) {
   StartApp();
-  GameController* gc = controller();
+  Handle<GameController> old(controller());
   Time::SetTimeScale(0);
   manager()->LoadScene(TagManager::TAG_GAME_SCENE, 0.1f);
   Advance(0.1f + 1.f / 60);
+  EXPECT_FALSE(old);  // the old scene is gone and a fresh one runs
   EXPECT_NE(controller(), nullptr);
-  EXPECT_NE(controller(), gc);  // a fresh scene
 }
 
 TEST_F(GameManagerTest, RestartSavesScoreZeroAndAnEmptyFieldBeforeTheNewSceneOpens) {
@@ -88,13 +88,14 @@ TEST_F(GameManagerTest, RestartSavesScoreZeroAndAnEmptyFieldBeforeTheNewSceneOpe
   manager()->playerStats->data.score = 40;
   manager()->playerStats->data.highscore = 90;
   manager()->playerStats->SavePlayerStats(false);
-  GameController* gc = controller();
+  Handle<GameController> old(controller());
   manager()->RestartGame();
-  EXPECT_EQ(controller(), gc);  // not yet reloaded
+  EXPECT_TRUE(old);  // not yet reloaded
   EXPECT_NE(StoredJson(PlayerStatsStorage::FILE_NAME)->find(R"("highscore":90,"score":0,)"), std::string::npos);
   EXPECT_EQ(*StoredJson(GameFieldStorage::FILE_NAME), R"({"Items":[]})");
   Advance(0.2f);
-  EXPECT_NE(controller(), gc);
+  EXPECT_FALSE(old);
+  EXPECT_NE(controller(), nullptr);
 }
 
 TEST_F(GameManagerTest, LookupByIdReturnsTheFirstRecordOrNone) {

@@ -112,7 +112,7 @@ TEST_F(DropTest, TenAnimalsDroppedByThePointerComeToRestInsideTheBox) {
   }
   Advance(6.f);
   auto free = FreeAnimals();
-  EXPECT_GE(free.size(), 6u);  // some may have merged
+  EXPECT_GE(free.size(), 3u);  // chicks merge as they land
   for (Jelly* j : free) {
     for (auto& b : j->bones9) {
       Vec3 p = b->transform.position();

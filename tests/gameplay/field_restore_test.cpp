@@ -101,7 +101,7 @@ TEST_F(RestoreTest, EqualHeightsKeepTheirSavedOrder) {
 
 TEST_F(RestoreTest, DamagedRecordsAreLeftOutAndTheGameStarts) {
   std::vector<GameFieldData> field = {{1, 0, -6, 0},
-                                      {424242, 1, -6, 0},
+                                      {424242, 1, -7.9f, 0},
                                       {2, std::numeric_limits<float>::quiet_NaN(), -6, 0},
                                       {2, 500.f, -6, 0},
                                       {2, 1.f, -6000.f, 0}};

@@ -1,7 +1,9 @@
 // The start line's looks, game over, its screens and the way back into a new game.
 #include <gtest/gtest.h>
 
+#include "core/event_names.h"
 #include "core/tag_manager.h"
+#include "platform/event_bus.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
@@ -111,11 +113,11 @@ TEST_F(GameOverTest, ScreenTypesTheScoreThenTheLeaderboardOpensAndLeadsToANewGam
   EXPECT_EQ(gc->leaderboardWindow->root->childCount(), 0u);
   Advance(1.6f);
   EXPECT_EQ(screen->scoreLabel->text, "1234");
-  GameController* old = gc;
+  Handle<GameController> old(gc);
   gc->leaderboardWindow->buttonClose->Click();
   Advance(0.2f);
   ASSERT_NE(controller(), nullptr);
-  EXPECT_NE(controller(), old);
+  EXPECT_FALSE(old);
   EXPECT_EQ(controller()->lastAnimal->animalID, 0);  // a fresh game
   EXPECT_EQ(manager()->playerStats->data.score, 0);
 }
@@ -126,33 +128,40 @@ TEST_F(GameOverTest, ATapLeavesOnlyAfterTheCharacterArrives) {
   float t0 = DropWithLineOccupied();
   Advance(t0 + 4.8f + 1.f / 60 - Time::time());
   GameOver* screen = gc->gameOver;
-  GameController* old = gc;
+  Handle<GameController> old(gc);
   screen->OnPointerClick({});
   Advance(0.3f);
-  EXPECT_EQ(controller(), old);  // too early
+  EXPECT_TRUE(old);  // too early
   Advance(0.8f);
   EXPECT_TRUE(screen->canClose);
   screen->OnPointerClick({});
   Advance(0.05f);
-  EXPECT_EQ(controller(), old);
+  EXPECT_TRUE(old);
   Advance(0.1f);
-  EXPECT_NE(controller(), old);
+  EXPECT_FALSE(old);
 }
 
 TEST_F(GameOverTest, AWholeGameByThePointerEndsAndTheNextStartIsFresh) {
-  // Drop everything at one spot until the pile reaches the line.
-  float limit = 400;
-  while (!Over() && limit > 0) {
-    if (gc->lastAnimal && gc->canDropAnimal) DropAt(0.f);
+  // Big animals of different kinds, chosen as after a rewarded advert and
+  // dropped by the pointer, fill the box up to the line.
+  const int kinds[] = {9, 10, 11, 12};
+  const float xs[] = {-2.5f, 2.5f, 0.f, -1.f, 1.5f};
+  manager()->playerStats->data.highscore = 100;
+  manager()->playerStats->data.score = 25;
+  float limit = 200;
+  for (int drop = 0; !Over() && limit > 0; limit -= 0.1f) {
+    if (gc->lastAnimal && gc->canDropAnimal) {
+      EventBus::Emit(EventNames::ANIMAL_SELECTED, kinds[drop % 4]);
+      DropAt(xs[drop % 5]);
+      ++drop;
+    }
     Advance(0.1f);
-    limit -= 0.1f;
   }
   ASSERT_TRUE(Over());
-  int best = manager()->playerStats->data.highscore;
-  EXPECT_GT(best, 0);
+  EXPECT_TRUE(gc->gameOver->object()->activeSelf());  // 25 is below the best
   StartApp();  // the player closes the app on the game-over screen
   EXPECT_EQ(manager()->playerStats->data.score, 0);
-  EXPECT_EQ(manager()->playerStats->data.highscore, best);
+  EXPECT_EQ(manager()->playerStats->data.highscore, 100);
   Advance(0.5f);
   size_t animals = controller()->animalStartPos->GetComponentsInChildren<Jelly>(false).size();
   EXPECT_EQ(animals, 1u);  // only the held animal

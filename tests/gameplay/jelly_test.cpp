@@ -92,13 +92,19 @@ TEST_F(JellyTest, BuildingTwiceStillGivesTwentyFourSprings) {
   EXPECT_TRUE(tmpl->bones9[8]->GetComponents<SpringJoint>().empty());
 }
 
-TEST_F(JellyTest, FirstActivationWiresForwardersAndDrawOrder) {
+TEST_F(JellyTest, FirstActivationWiresForwardersDrawOrderAndInternalCollisions) {
   StartApp();
   Jelly* j = Spawn(12, {0, -2}, true);
   for (auto* f : j->object()->GetComponentsInChildren<OnCollisionEnterListener2D>(true))
     EXPECT_EQ(f->listener, static_cast<IOnCollisionEnter2D*>(j));
   EXPECT_EQ(j->MainSprite()->sortingOrder, 29);
-  for (auto* s : j->object()->GetComponentsInChildren<SpringJoint>(true)) EXPECT_TRUE(s->collideConnected());
+  for (auto* s : j->object()->GetComponentsInChildren<SpringJoint>(true)) EXPECT_FALSE(s->collideConnected());
+  // With internal collisions on, every spring lets its two bones collide.
+  Jelly* tmpl = manager()->GetAnimalByID(4)->prefabGame;
+  tmpl->internalCollisions = true;
+  Jelly* k = Spawn(4, {0, -5}, true);
+  tmpl->internalCollisions = false;
+  for (auto* s : k->object()->GetComponentsInChildren<SpringJoint>(true)) EXPECT_TRUE(s->collideConnected());
 }
 
 TEST_F(JellyTest, CentreAndSavedRecordComeFromTheCentreBone) {

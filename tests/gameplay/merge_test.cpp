@@ -78,7 +78,7 @@ TEST_F(MergeTest, TwoChicksMergeOnTheTimeline) {
   EXPECT_EQ(EffectCount("FxMerge"), 1u);
   EXPECT_EQ(gc->forSpawn->childCount(), 2u);  // the template and one floating label
   EXPECT_TRUE(a->object()->activeSelf());
-  at(0.3f + 1.f / 60);
+  at(0.3f);
   EXPECT_FALSE(ha->object()->activeSelf());
   EXPECT_FALSE(hb->object()->activeSelf());
   EXPECT_GE(scoreEvents, 1);
@@ -168,10 +168,10 @@ TEST_F(MergeTest, TheChosenAlternativeIsCreated) {
 TEST_F(MergeTest, MergingTheRecordedLineAnimalClearsTheStayCount) {
   Jelly* a = Free(0, {0, -7.f});
   Jelly* b = Free(0, {0.1f, -5.8f});
-  float t0 = RunUntilMerged(a, b);
   // As if b had entered the line last and the line were occupied.
   gc->dashedLine->triggeredJelly = b;
   gc->dashedLine->triggerStayCount = 4;
+  float t0 = RunUntilMerged(a, b);
   Advance(t0 + 0.3f - Time::unscaledTime());
   EXPECT_EQ(gc->dashedLine->triggerStayCount, 4);
   Advance(2.f / 60);

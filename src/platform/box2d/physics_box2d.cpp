@@ -24,6 +24,28 @@ b2BodyType ToB2(BodyType t) {
   return b2_dynamicBody;
 }
 
+// An object's world pose, computed the way Transform does it but in one walk
+// up the parents and without trigonometry for unrotated parents.
+struct Pose {
+  Vec2 pos;
+  float rot;
+  Vec2 scale;
+};
+
+Pose ChildPose(const Pose& parent, const Transform& t) {
+  Vec2 off{t.localPosition.x * parent.scale.x, t.localPosition.y * parent.scale.y};
+  if (parent.rot != 0) off = Rotate(off, parent.rot);
+  return {{parent.pos.x + off.x, parent.pos.y + off.y},
+          parent.rot + t.localRotation,
+          {parent.scale.x * t.localScale.x, parent.scale.y * t.localScale.y}};
+}
+
+Pose WorldPose(const SceneObject& o) {
+  const Transform& t = o.transform;
+  if (SceneObject* parent = o.parent()) return ChildPose(WorldPose(*parent), t);
+  return {{t.localPosition.x, t.localPosition.y}, t.localRotation, {t.localScale.x, t.localScale.y}};
+}
+
 Vec2 AbsScale(const SceneObject& o) {
   Vec3 s = o.transform.lossyScale();
   return {std::fabs(s.x), std::fabs(s.y)};
@@ -112,9 +134,9 @@ void PhysicsWorld::Impl::Record(b2Contact* c, bool begin) {
 void PhysicsWorld::Impl::AddBody(Body& body) {
   Body::Impl& I = *body.impl_;
   I.world = this;
-  const Transform& t = body.object()->transform;
-  Vec3 p = t.position();
-  float r = t.rotation();
+  Pose pose = WorldPose(*body.object());
+  Vec2 p = pose.pos;
+  float r = pose.rot;
   b2BodyDef d;
   d.type = ToB2(body.type_);
   d.position.Set(p.x, p.y);
@@ -132,7 +154,7 @@ void PhysicsWorld::Impl::AddBody(Body& body) {
   I.everSimulated = body.simulated_;
   I.prevPos = I.curPos = d.position;
   I.prevAngle = I.curAngle = d.angle;
-  I.lastPos = p.xy();
+  I.lastPos = p;
   I.lastRot = r;
   for (Collider* c : body.object()->GetComponents<Collider>())
     if (c->impl_ && !c->impl_->fixture) Attach(*c, body);
@@ -164,14 +186,14 @@ void PhysicsWorld::Impl::RemoveBody(Body& body, bool quiet) {
 
 void PhysicsWorld::Impl::TakeObjectPose(Body& body) {
   Body::Impl& I = *body.impl_;
-  const Transform& t = body.object()->transform;
-  Vec3 p = t.position();
-  float r = t.rotation();
+  Pose pose = WorldPose(*body.object());
+  Vec2 p = pose.pos;
+  float r = pose.rot;
   b2Vec2 bp(p.x, p.y);
   I.b->SetTransform(bp, r * kDegToRad);
   I.prevPos = I.curPos = bp;
   I.prevAngle = I.curAngle = r * kDegToRad;
-  I.lastPos = p.xy();
+  I.lastPos = p;
   I.lastRot = r;
 }
 
@@ -208,12 +230,6 @@ void PhysicsWorld::Impl::ApplyMass(Body& body) {
   b->ResetMassData();
 }
 
-void PhysicsWorld::Impl::ReadBack(Body& body) {
-  const Transform& t = body.object()->transform;
-  body.impl_->lastPos = t.position().xy();
-  body.impl_->lastRot = t.rotation();
-}
-
 void PhysicsWorld::Impl::WritePose(Body& body, b2Vec2 p, float angle) {
   Transform& t = body.object()->transform;
   float deg = angle * kRadToDeg;
@@ -227,15 +243,16 @@ void PhysicsWorld::Impl::WritePose(Body& body, b2Vec2 p, float angle) {
     return;
   }
   // World pose into the parent's space: a child body moves on its own.
-  const Transform& pt = parent->transform;
-  Vec3 pp = pt.position();
-  float pr = pt.rotation();
-  Vec3 ps = pt.lossyScale();
-  Vec2 d = Rotate({p.x - pp.x, p.y - pp.y}, -pr);
-  t.localPosition.x = ps.x != 0 ? d.x / ps.x : 0;
-  t.localPosition.y = ps.y != 0 ? d.y / ps.y : 0;
-  t.localRotation = deg - pr;
-  ReadBack(body);
+  Pose pp = WorldPose(*parent);
+  Vec2 d{p.x - pp.pos.x, p.y - pp.pos.y};
+  if (pp.rot != 0) d = Rotate(d, -pp.rot);
+  t.localPosition.x = pp.scale.x != 0 ? d.x / pp.scale.x : 0;
+  t.localPosition.y = pp.scale.y != 0 ? d.y / pp.scale.y : 0;
+  t.localRotation = deg - pp.rot;
+  // Remember the pose as it reads back, rounding and all.
+  Pose now = ChildPose(pp, t);
+  body.impl_->lastPos = now.pos;
+  body.impl_->lastRot = now.rot;
 }
 
 // ---------------------------------------------------------------- colliders
@@ -449,12 +466,10 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
   for (Body* body : bodies) {
     Body::Impl& I = *body->impl_;
     if (!I.b->IsEnabled()) continue;
-    const Transform& t = body->object()->transform;
-    Vec3 p = t.position();
-    float r = t.rotation();
-    if (std::fabs(p.x - I.lastPos.x) > kTeleportTolerance ||
-        std::fabs(p.y - I.lastPos.y) > kTeleportTolerance ||
-        std::fabs(r - I.lastRot) > kTeleportTolerance) {
+    Pose pose = WorldPose(*body->object());
+    if (std::fabs(pose.pos.x - I.lastPos.x) > kTeleportTolerance ||
+        std::fabs(pose.pos.y - I.lastPos.y) > kTeleportTolerance ||
+        std::fabs(pose.rot - I.lastRot) > kTeleportTolerance) {
       TakeObjectPose(*body);
       I.b->SetAwake(true);
     }

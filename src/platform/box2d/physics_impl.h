@@ -84,7 +84,6 @@ struct PhysicsWorld::Impl : b2ContactListener {
   void StopSimulating(Body& body);
   void ApplyMass(Body& body);
   void TakeObjectPose(Body& body);  // pose the b2Body where its object stands
-  void ReadBack(Body& body);        // remember the object's pose as it reads now
 
   // Colliders.
   void AddCollider(Collider& c);
