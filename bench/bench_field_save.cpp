@@ -25,6 +25,7 @@ namespace {
 struct Game {
   std::string dir;
   std::unique_ptr<Engine> engine;
+  bool filled = false;
   Game() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     log::SetConsole(false);
@@ -50,6 +51,8 @@ struct Game {
   }
   // Sixty animals lying in the box (placed, not simulated: the save does not care).
   void Fill() {
+    if (filled) return;
+    filled = true;
     GameController* gc = GameManager::Instance->gameController;
     random::Seed(3);
     for (int i = 0; i < 60; ++i) {
@@ -68,11 +71,7 @@ Game& TheGame() {
 
 void BM_FieldSave(benchmark::State& state) {
   Game& g = TheGame();
-  static bool filled = false;
-  if (!filled) {
-    g.Fill();
-    filled = true;
-  }
+  g.Fill();
   GameController* gc = GameManager::Instance->gameController;
   GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
   for (auto _ : state) {
@@ -98,13 +97,21 @@ BENCHMARK(BM_PlainWriteOfTheSameBytes)->Unit(benchmark::kMicrosecond)->Iteration
 
 void BM_FieldRestore(benchmark::State& state) {
   Game& g = TheGame();
+  g.Fill();
+  GameController* gc = GameManager::Instance->gameController;
+  GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
+  storage.SetGameField(gc->animalStartPos, gc->lastAnimal.get());
+  storage.Save(false);
   // The whole restore of the saved 60-animal field: the scene loads and the
-  // timeline runs on the virtual clock until the held animal is back.
+  // staggered timeline runs on the virtual clock until the held animal is back.
   for (auto _ : state) {
     SceneManager::LoadScene(TagManager::TAG_GAME_SCENE);
-    g.engine->Advance(1.f / 60);
-    GameController* gc = GameManager::Instance->gameController;
-    while (!gc->lastAnimal) g.engine->Advance(1.f / 60);
+    auto restored = [] {
+      GameController* c = GameManager::Instance->gameController;
+      return c && c->lastAnimal && c->canSaveGameField;
+    };
+    do g.engine->Advance(1.f / 60);
+    while (!restored());
   }
 }
 BENCHMARK(BM_FieldRestore)->Unit(benchmark::kMillisecond)->Iterations(3);

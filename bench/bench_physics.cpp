@@ -1,5 +1,5 @@
 // The game's physics step against plain Box2D with the same soft bodies, in
-// the same run: a settled field of N nine-bone animals in the 9.6 m box.
+// the same run: a settled field of N nine-bone animals (the game's 9.6 m box for 40, wider for more).
 // Each figure is measured step by step (mean and 99th percentile) and
 // reported with the plain Box2D baseline and the ratio between them.
 #include <benchmark/benchmark.h>
@@ -24,7 +24,10 @@ namespace {
 constexpr float kDt = 1.f / 60;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
-constexpr float kBoxWidth = 9.6f;
+// The game's box holds about 40 mixed animals; bigger fields get a box as
+// much wider, so every field settles into a pile of the same height.
+constexpr float kGameBoxWidth = 9.6f;
+float BoxWidth(int n) { return kGameBoxWidth * std::max(1.f, float(n) / 40.f); }
 constexpr float kWallHeight = 400;
 constexpr int kRingBones = 8;
 constexpr float kBoneMass = 0.01f;
@@ -45,16 +48,16 @@ struct Animal {
 };
 
 // Animals of mixed sizes in rows across the box, each row above the last.
-std::vector<Animal> Layout(int n) {
+std::vector<Animal> Layout(int n, float boxWidth) {
   std::mt19937 rng(20240611);
   std::uniform_real_distribution<float> ringRadius(0.36f, 2.0f);
   std::vector<Animal> out;
-  float x = -kBoxWidth / 2, y = 1, rowHeight = 0;
+  float x = -boxWidth / 2, y = 1, rowHeight = 0;
   for (int i = 0; i < n; ++i) {
     float ring = ringRadius(rng);
     float outer = ring + BoneRadius(ring);
-    if (x + 2 * outer > kBoxWidth / 2 && x > -kBoxWidth / 2) {
-      x = -kBoxWidth / 2;
+    if (x + 2 * outer > boxWidth / 2 && x > -boxWidth / 2) {
+      x = -boxWidth / 2;
       y += rowHeight + 0.2f;
       rowHeight = 0;
     }
@@ -74,9 +77,11 @@ b2Vec2 BonePosition(const Animal& a, int k) {
 struct Wall {
   b2Vec2 centre, half;
 };
-const Wall kWalls[] = {{{0, -0.5f}, {kBoxWidth / 2 + 1, 0.5f}},
-                       {{-kBoxWidth / 2 - 0.5f, kWallHeight / 2}, {0.5f, kWallHeight / 2}},
-                       {{kBoxWidth / 2 + 0.5f, kWallHeight / 2}, {0.5f, kWallHeight / 2}}};
+std::vector<Wall> Walls(float boxWidth) {
+  return {{{0, -0.5f}, {boxWidth / 2 + 1, 0.5f}},
+          {{-boxWidth / 2 - 0.5f, kWallHeight / 2}, {0.5f, kWallHeight / 2}},
+          {{boxWidth / 2 + 0.5f, kWallHeight / 2}, {0.5f, kWallHeight / 2}}};
+}
 
 // Ring bone k is tied to the previous and the next ring bone and to the centre.
 template <class Tie>
@@ -92,7 +97,7 @@ void ForEachSpring(Tie tie) {
 
 class GameField {
  public:
-  explicit GameField(const std::vector<Animal>& animals) {
+  GameField(const std::vector<Animal>& animals, const std::vector<Wall>& walls) : walls_(walls) {
     dir_ = std::filesystem::temp_directory_path() / "wz_bench_physics";
     EngineConfig c;
     c.headless = true;
@@ -121,7 +126,7 @@ class GameField {
  private:
   void Build(const std::vector<Animal>& animals) {
     const int layer = layers::Index("Animals");
-    for (const Wall& w : kWalls) {
+    for (const Wall& w : walls_) {
       SceneObject* o = SceneObject::Create("Wall");
       o->SetLayer(layer);
       o->transform.localPosition = {w.centre.x, w.centre.y, 0};
@@ -159,6 +164,7 @@ class GameField {
     }
   }
 
+  std::vector<Wall> walls_;
   std::vector<Body*> bodies_;
   std::filesystem::path dir_;
   std::unique_ptr<Engine> engine_;
@@ -168,10 +174,10 @@ class GameField {
 
 class PlainField {
  public:
-  explicit PlainField(const std::vector<Animal>& animals) : world_(b2Vec2(0, -9.81f)) {
+  PlainField(const std::vector<Animal>& animals, const std::vector<Wall>& walls) : world_(b2Vec2(0, -9.81f)) {
     b2Filter filter;
     filter.categoryBits = uint16_t(1u << layers::Index("Animals"));
-    for (const Wall& w : kWalls) {
+    for (const Wall& w : walls) {
       b2BodyDef bd;
       bd.position = w.centre;
       b2Body* b = world_.CreateBody(&bd);
@@ -251,9 +257,11 @@ double P99(std::vector<double> v) {
 
 void BM_PhysicsStep(benchmark::State& state) {
   const int n = int(state.range(0));
-  const std::vector<Animal> animals = Layout(n);
-  GameField game(animals);
-  PlainField plain(animals);
+  const float width = BoxWidth(n);
+  const std::vector<Animal> animals = Layout(n, width);
+  const std::vector<Wall> walls = Walls(width);
+  GameField game(animals, walls);
+  PlainField plain(animals, walls);
   for (int i = 0; i < kSettleSteps; ++i) {
     game.Step();
     plain.Step();

@@ -10,6 +10,7 @@
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/sprites.h"
+#include "platform/tween.h"
 #include "ui/palette.h"
 #include "ui/ui_factory.h"
 
@@ -47,10 +48,18 @@ void BuildScreen() {
       auto* img = ui::MakeSpriteImage(canvas, "Parade" + std::to_string(i), list[size_t(i)]->GetAnimalSprite());
       float size = 150 + 26.f * float(i);
       ui::RectOf(img->object())->Size({size, size}).Pos({-400.f + 200.f * float(i), 330 + size * 0.2f});
+      // A gentle wobble, one after another along the parade.
+      wz::SequencePtr bounce = wz::NewSequence();
+      bounce->AppendInterval(0.12f * float(i));
+      bounce->Append(wz::DoScale(img->object(), wz::Vec3{1.08f, 0.93f, 1}, 0.35f));
+      bounce->Append(wz::DoScale(img->object(), wz::Vec3{1, 1, 1}, 0.35f));
+      bounce->AppendInterval(0.6f - 0.12f * float(i));
+      bounce->SetLoops(-1);
+      bounce->SetTarget(img->object());
     }
   }
 
-  auto* title = ui::MakeLabel(canvas, "Title", "Wobble Zoo", 150, palette::Accent);
+  auto* title = ui::MakeLabel(canvas, "Title", "Wobble Zoo", 132, palette::Accent);
   title->outline = true;
   title->outlineColor = palette::FrameDark;
   ui::RectOf(title->object())->Size({1000, 200}).Pos({0, 80});

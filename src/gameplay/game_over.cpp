@@ -38,6 +38,7 @@ void GameOver::Show(bool newHighscore) {
     DoText(scoreLabel, std::to_string(finalScore), 2.0f);
   }
   if (newHighscore) {
+    for (ParticleEmitter* p : particles) p->object()->SetActive(true);
     gm->googlePlayManager->SendHighscore(finalScore);
     if (gm->audioManager) gm->audioManager->PlayWinMusic();
   } else {

@@ -200,7 +200,7 @@ LeaderboardWindow* BuildLeaderboard(SceneObject* canvas) {
   SceneObject* blocker = ui::MakeBlocker(canvas, "LeaderboardBlocker", palette::Dim);
   auto* panel = ui::MakeImage(canvas, "LeaderboardWindow", palette::Panel);
   panel->shadow = true;
-  ui::RectOf(panel->object())->Size({900, 1100});
+  ui::RectOf(panel->object())->Size({860, 860});
   auto* title = ui::MakeLabel(panel->object(), "Title", design_texts::LeaderboardTitle(), 72, palette::Text);
   ui::RectOf(title->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({840, 110}).Pos({0, -40});
   SceneObject* list = ui::MakeRect(panel->object(), "List");
@@ -228,24 +228,31 @@ GameOver* BuildGameOver(SceneObject* canvas, bool congrats, LeaderboardWindow* b
   auto* title = ui::MakeLabel(screen->object(), "Title",
                               congrats ? design_texts::NewRecordTitle() : design_texts::GameOverTitle(), 110,
                               congrats ? palette::Coin : palette::TextLight);
+  title->fontSize = 100;
   title->outline = true;
-  ui::RectOf(title->object())->Size({1000, 160}).Pos({0, 560});
+  ui::RectOf(title->object())->Size({1000, 140}).Pos({0, 610});
 
   auto* panel = ui::MakeImage(screen->object(), "ScorePanel", palette::Panel);
   panel->shadow = true;
   panel->raycastTarget = false;
-  ui::RectOf(panel->object())->Size({700, 300}).Pos({0, 260});
+  ui::RectOf(panel->object())->Size({560, 260}).Pos({congrats ? 0.f : -190.f, 380});
   auto* caption = ui::MakeLabel(panel->object(), "Caption", design_texts::YourScore(), 48, palette::Text,
                                 FontWeight::Regular);
-  ui::RectOf(caption->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({640, 80}).Pos({0, -24});
+  ui::RectOf(caption->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({520, 80}).Pos({0, -24});
   auto* score = ui::MakeLabel(panel->object(), "Score", "", 120, palette::AccentDark);
-  ui::RectOf(score->object())->Size({640, 150}).Pos({0, -30});
+  ui::RectOf(score->object())->Size({520, 150}).Pos({0, -30});
   over->scorePanel = panel->object();
   over->scoreLabel = score;
 
   if (!congrats) {
-    auto* monkey = ui::MakeSpriteImage(screen->object(), "Character", UiArt("mascot_keeper"));
-    ui::RectOf(monkey->object())->Size({640, 640});
+    // The keeper climbs into view beside the score and peeks over the
+    // leaderboard when it opens, so it lives on the canvas above the windows.
+    SceneObject* top = ui::MakeCanvas("KeeperCanvas", 60);
+    SceneObject* holder = ui::MakeRect(top, "KeeperHolder");
+    ui::RectOf(holder)->Size({0, 0}).Pos({330, 560});
+    auto* monkey = ui::MakeSpriteImage(holder, "Character", UiArt("mascot_keeper"));
+    ui::RectOf(monkey->object())->Size({380, 380});
+    monkey->object()->SetActive(false);
     over->monkey = monkey->object();
     auto* hint = ui::MakeLabel(screen->object(), "Hint", design_texts::TapToContinue(), 44, palette::TextLight,
                                FontWeight::Regular);
@@ -269,15 +276,16 @@ std::vector<ParticleEmitter*> BuildCelebration() {
     p->settings.duration = 1e6f;
     p->settings.speedMin = 3;
     p->settings.speedMax = 7;
-    p->settings.sizeMin = 0.12f;
-    p->settings.sizeMax = 0.26f;
+    p->settings.sizeMin = 0.2f;
+    p->settings.sizeMax = 0.42f;
     p->settings.stars = true;
     p->settings.colors = {Color::Hex(0xFFD54F), Color::Hex(0xFF7043), Color::Hex(0x4FC3F7), Color::Hex(0xBA68C8),
                           Color::Hex(0x81C784)};
     p->sortingOrder = 80;
+    p->overInterface = true;
+    fx->SetActive(false);
     out.push_back(p);
   }
-  holder->SetActive(false);
   return out;
 }
 

@@ -44,6 +44,8 @@ class Camera : public ComponentBase<Camera> {
 class Drawable : public Component {
  public:
   int sortingOrder = 0;
+  // Drawn after the interface, over every window (celebrations).
+  bool overInterface = false;
   virtual void Draw(Renderer& r, const Camera& cam) = 0;
 };
 
@@ -110,7 +112,7 @@ class ParticleEmitter : public Drawable {
     float drag = 1;           // velocity damping per second
     float spread = 360;       // degrees around `direction`
     float direction = 90;     // degrees, 90 = up
-    std::vector<Color> colors{Color::White()};
+    std::vector<Color> colors = std::vector<Color>(1, Color::White());
     bool fadeOut = true;
     bool stars = false;       // draw as little stars instead of dots
   } settings;

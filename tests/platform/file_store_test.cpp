@@ -47,8 +47,10 @@ class FileStoreTest : public ::testing::Test {
   static Bytes Seal(const std::string& plain, const std::string& password) {
     Bytes salt = crypto::RandomBytes(16);
     Bytes iv = crypto::RandomBytes(12);
-    Bytes header = {'W', 'Z', 'S', '1'};
-    header.insert(header.end(), salt.begin(), salt.end());
+    Bytes header(4 + salt.size());
+    const char magic[] = "WZS1";
+    std::copy(magic, magic + 4, header.begin());
+    std::copy(salt.begin(), salt.end(), header.begin() + 4);
     Bytes key = crypto::Pbkdf2Sha256(password, salt, 20000, 32);
     Bytes sealed = crypto::AesGcmEncrypt(key, iv, Bytes(plain.begin(), plain.end()), header);
     Bytes file = header;

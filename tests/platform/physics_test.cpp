@@ -36,8 +36,7 @@ constexpr float kFrame = 1.f / 60;
 class PhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("wz_physics_" + std::to_string(std::random_device{}()));
+    dir_ = std::filesystem::temp_directory_path() / ("wz_physics_" + std::to_string(std::random_device{}()));
     EngineConfig c;
     c.headless = true;
     c.render = false;
@@ -161,8 +160,10 @@ TEST_F(PhysicsTest, LayerMatrixDecidesWhoCollidesAndLayerChangesApplyBeforeTheNe
   Advance(1.5f);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    if (cases[i].lands) EXPECT_NEAR(Pos(balls[i]).y, 1.0f, 0.05f);
-    else EXPECT_LT(Pos(balls[i]).y, -2);
+    if (cases[i].lands)
+      EXPECT_NEAR(Pos(balls[i]).y, 1.0f, 0.05f);
+    else
+      EXPECT_LT(Pos(balls[i]).y, -2);
   }
 }
 
@@ -233,11 +234,21 @@ TEST_F(PhysicsTest, LeavingASensorIsReportedOnlyWhenTheColliderIsSwitchedOffOnIt
     Advance(kFrame * 2);
     ASSERT_EQ(rs->enters.size(), 1u);
     switch (c.action) {
-      case Action::DisableCollider: ball->GetComponent<Collider>()->SetEnabled(false); break;
-      case Action::StopSimulating: ball->GetComponent<Body>()->SetSimulated(false); break;
-      case Action::Deactivate: ball->SetActive(false); break;
-      case Action::Destroy: Destroy(ball); break;
-      case Action::DestroyNow: DestroyNow(ball); break;
+      case Action::DisableCollider:
+        ball->GetComponent<Collider>()->SetEnabled(false);
+        break;
+      case Action::StopSimulating:
+        ball->GetComponent<Body>()->SetSimulated(false);
+        break;
+      case Action::Deactivate:
+        ball->SetActive(false);
+        break;
+      case Action::Destroy:
+        Destroy(ball);
+        break;
+      case Action::DestroyNow:
+        DestroyNow(ball);
+        break;
     }
     Advance(kFrame * 3);
     EXPECT_EQ(rs->leaves.size(), c.leaves);
@@ -364,7 +375,7 @@ TEST_F(PhysicsTest, GrowingScaleRebuildsTheCircleAndPushesANeighbourAway) {
   }
   Advance(0.5f);
   EXPECT_GT(Pos(neighbour).x, 1.49f);  // pushed out to radius 1 + 0.5
-  EXPECT_EQ(rr->begins.size(), 1u);     // one contact, not one per rebuild
+  EXPECT_EQ(rr->begins.size(), 1u);    // one contact, not one per rebuild
 }
 
 TEST_F(PhysicsTest, InterpolationBlendsTheLastTwoStepsWithoutTeleporting) {

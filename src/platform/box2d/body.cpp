@@ -7,9 +7,7 @@ namespace {
 PhysicsWorld::Impl& World() { return Engine::Get().physics().impl(); }
 
 // Switched off or being destroyed: its contacts end without events.
-bool Quiet(const Component& c) {
-  return !c.object()->activeInHierarchy() || c.object()->isDestroyed();
-}
+bool Quiet(const Component& c) { return !c.object()->activeInHierarchy() || c.object()->isDestroyed(); }
 }  // namespace
 
 Body::Body() = default;
@@ -48,9 +46,15 @@ void Body::SetType(BodyType t) {
   type_ = t;
   if (!impl_) return;
   switch (t) {
-    case BodyType::Static: impl_->b->SetType(b2_staticBody); break;
-    case BodyType::Kinematic: impl_->b->SetType(b2_kinematicBody); break;
-    case BodyType::Dynamic: impl_->b->SetType(b2_dynamicBody); break;
+    case BodyType::Static:
+      impl_->b->SetType(b2_staticBody);
+      break;
+    case BodyType::Kinematic:
+      impl_->b->SetType(b2_kinematicBody);
+      break;
+    case BodyType::Dynamic:
+      impl_->b->SetType(b2_dynamicBody);
+      break;
   }
 }
 
@@ -58,8 +62,10 @@ void Body::SetSimulated(bool on) {
   if (simulated_ == on) return;
   simulated_ = on;
   if (!impl_) return;
-  if (on) impl_->world->StartSimulating(*this);
-  else impl_->world->StopSimulating(*this);
+  if (on)
+    impl_->world->StartSimulating(*this);
+  else
+    impl_->world->StopSimulating(*this);
 }
 
 void Body::SetMass(float kg) {

@@ -7,9 +7,7 @@ namespace {
 PhysicsWorld::Impl& World() { return Engine::Get().physics().impl(); }
 
 // Switched off or being destroyed: its contacts end without events.
-bool Quiet(const Component& c) {
-  return !c.object()->activeInHierarchy() || c.object()->isDestroyed();
-}
+bool Quiet(const Component& c) { return !c.object()->activeInHierarchy() || c.object()->isDestroyed(); }
 }  // namespace
 
 Collider::Collider() = default;

@@ -45,8 +45,10 @@ void SetCollision(int a, int b, bool collide) {
   if (!Valid(a) || !Valid(b)) return;
   Table& t = table();
   auto set = [&](int row, int col) {
-    if (collide) t.rows[size_t(row)] = uint16_t(t.rows[size_t(row)] | (1u << col));
-    else t.rows[size_t(row)] = uint16_t(t.rows[size_t(row)] & ~(1u << col));
+    if (collide)
+      t.rows[size_t(row)] = uint16_t(t.rows[size_t(row)] | (1u << col));
+    else
+      t.rows[size_t(row)] = uint16_t(t.rows[size_t(row)] & ~(1u << col));
   };
   set(a, b);
   set(b, a);

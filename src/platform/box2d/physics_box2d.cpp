@@ -17,9 +17,12 @@ constexpr float kSmallestExtent = 0.001f;
 
 b2BodyType ToB2(BodyType t) {
   switch (t) {
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Dynamic: break;
+    case BodyType::Static:
+      return b2_staticBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Dynamic:
+      break;
   }
   return b2_dynamicBody;
 }
@@ -46,8 +49,9 @@ Pose WorldPose(const SceneObject& o) {
   return {{t.localPosition.x, t.localPosition.y}, t.localRotation, {t.localScale.x, t.localScale.y}};
 }
 
+// The same numbers the pre-step sync compares against.
 Vec2 AbsScale(const SceneObject& o) {
-  Vec3 s = o.transform.lossyScale();
+  Vec2 s = WorldPose(o).scale;
   return {std::fabs(s.x), std::fabs(s.y)};
 }
 
@@ -63,8 +67,8 @@ b2Shape* MakeShape(const Collider& c, Vec2 s, b2CircleShape& circle, b2PolygonSh
   Vec2 size{1, 1};
   if (auto* bs = dynamic_cast<const BoxShape*>(&c)) size = bs->size();
   box.SetAsBox(std::max(std::fabs(size.x) * s.x * 0.5f, kSmallestExtent),
-               std::max(std::fabs(size.y) * s.y * 0.5f, kSmallestExtent),
-               b2Vec2(off.x * s.x, off.y * s.y), 0);
+               std::max(std::fabs(size.y) * s.y * 0.5f, kSmallestExtent), b2Vec2(off.x * s.x, off.y * s.y),
+               0);
   return &box;
 }
 
@@ -382,8 +386,10 @@ void PhysicsWorld::Impl::DropJointsOf(b2Body* b) {
   for (b2JointEdge* e = b->GetJointList(); e;) {
     b2Joint* bj = e->joint;
     e = e->next;
-    if (Joint* j = FromUser<Joint>(bj->GetUserData().pointer)) DropJoint(*j);
-    else world.DestroyJoint(bj);
+    if (Joint* j = FromUser<Joint>(bj->GetUserData().pointer))
+      DropJoint(*j);
+    else
+      world.DestroyJoint(bj);
   }
 }
 
@@ -455,18 +461,19 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
   uint32_t version = layers::MatrixVersion();
   bool refilterAll = version != matrixVersion;
   matrixVersion = version;
-  for (Collider* c : colliders) {
-    Collider::Impl& ci = *c->impl_;
-    if (!ci.fixture) continue;
-    const SceneObject& o = *c->object();
-    if (refilterAll || o.layer() != ci.builtLayer) Refilter(*c);
-    if (AbsScale(o) != ci.builtScale) Reshape(*c);
-  }
-  // Game code that moved a simulated object teleports its body.
+  // One walk over the bodies: their shapes follow the object's layer and
+  // scale, and game code that moved a simulated object teleports its body.
   for (Body* body : bodies) {
     Body::Impl& I = *body->impl_;
+    const SceneObject& o = *body->object();
+    Pose pose = WorldPose(o);
+    Vec2 scale{std::fabs(pose.scale.x), std::fabs(pose.scale.y)};
+    for (b2Fixture* f = I.b->GetFixtureList(); f; f = f->GetNext()) {
+      Collider* c = FromUser<Collider>(f->GetUserData().pointer);
+      if (refilterAll || o.layer() != c->impl_->builtLayer) Refilter(*c);
+      if (scale != c->impl_->builtScale) Reshape(*c);
+    }
     if (!I.b->IsEnabled()) continue;
-    Pose pose = WorldPose(*body->object());
     if (std::fabs(pose.pos.x - I.lastPos.x) > kTeleportTolerance ||
         std::fabs(pose.pos.y - I.lastPos.y) > kTeleportTolerance ||
         std::fabs(pose.rot - I.lastRot) > kTeleportTolerance) {
@@ -517,10 +524,18 @@ void PhysicsWorld::Impl::SendToObject(SceneObject* obj, const ContactEvent& e, c
     Component* c = h.get();
     if (!c || !c->isActiveAndEnabled()) continue;
     switch (e.kind) {
-      case ContactEvent::Kind::Begin: c->OnContactBegin(*contact); break;
-      case ContactEvent::Kind::End: c->OnContactEnd(*contact); break;
-      case ContactEvent::Kind::SensorEnter: c->OnSensorEnter(other); break;
-      case ContactEvent::Kind::SensorLeave: c->OnSensorLeave(other); break;
+      case ContactEvent::Kind::Begin:
+        c->OnContactBegin(*contact);
+        break;
+      case ContactEvent::Kind::End:
+        c->OnContactEnd(*contact);
+        break;
+      case ContactEvent::Kind::SensorEnter:
+        c->OnSensorEnter(other);
+        break;
+      case ContactEvent::Kind::SensorLeave:
+        c->OnSensorLeave(other);
+        break;
     }
   }
 }

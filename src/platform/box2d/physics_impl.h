@@ -110,8 +110,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
   void SyncBeforeStep();
   void WriteAfterStep();
   void Deliver();
-  void SendToObject(SceneObject* obj, const ContactEvent& e, const Contact* contact,
-                    Collider* other);
+  void SendToObject(SceneObject* obj, const ContactEvent& e, const Contact* contact, Collider* other);
   void WritePose(Body& body, b2Vec2 p, float angle);
 };
 

@@ -135,21 +135,30 @@ void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out) {
   });
 }
 
-void DrawWorld(Engine::Impl& e, Renderer& r) {
+// World drawables in sortingOrder; those marked overInterface after the interface.
+void DrawDrawables(Engine::Impl& e, Renderer& r, bool overInterface) {
   Camera* cam = Camera::main();
-  r.Clear(cam ? cam->background : Color::Hex(0xFFF3E0));
   if (!cam) return;
   std::vector<Drawable*> drawables;
   e.ForEachLiveRoot([&](SceneObject& root) {
     root.Walk(false, [&](const SceneObject& o) {
       for (auto& c : o.components())
-        if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled()) drawables.push_back(d);
+        if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled() && d->overInterface == overInterface)
+          drawables.push_back(d);
       return true;
     });
   });
   std::stable_sort(drawables.begin(), drawables.end(),
                    [](const Drawable* a, const Drawable* b) { return a->sortingOrder < b->sortingOrder; });
   for (Drawable* d : drawables) d->Draw(r, *cam);
+}
+
+void DrawFrame(Engine::Impl& e, Renderer& r) {
+  Camera* cam = Camera::main();
+  r.Clear(cam ? cam->background : Color::Hex(0xFFF3E0));
+  DrawDrawables(e, r, false);
+  DrawInterface(r);
+  DrawDrawables(e, r, true);
 }
 
 }  // namespace
@@ -214,8 +223,7 @@ void Engine::Frame(float unscaledDt) {
     physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
     // Headless runs draw only when a picture is asked for.
     if (!config_.headless) {
-      DrawWorld(e, *renderer_);
-      DrawInterface(*renderer_);
+      DrawFrame(e, *renderer_);
       renderer_->Present();
     }
   }
@@ -229,8 +237,7 @@ bool Engine::SaveScreenshot(const std::string& pngPath) {
     log::Error("No renderer: cannot write the screenshot {}", pngPath);
     return false;
   }
-  DrawWorld(*impl_, *renderer_);
-  DrawInterface(*renderer_);
+  DrawFrame(*impl_, *renderer_);
   return renderer_->SavePng(pngPath);
 }
 
