@@ -5,8 +5,10 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "services/play_games_helper_object_my.h"
 
 void LoadingController::OnStart() {
+  PlayGamesHelperObjectMy::CreateObject();
   std::string savedLang = wz::prefs::GetString(TagManager::PREF_KEY_SAVED_LANG, "");
   if (!savedLang.empty()) {
     wz::log::Info("LoadingController. savedLang=" + savedLang);
