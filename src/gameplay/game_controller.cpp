@@ -352,21 +352,17 @@ void GameController::ShowMapWindow() { SetVisible(mapAttention, false); }
 
 // ---------------------------------------------------------------- merge effects
 
-void GameController::ShowMergeFX(Vec3 pos) {
-  if (!fxAnimalMerge) return;
-  SceneObject* fx = Clone(*fxAnimalMerge, nullptr);
+void GameController::ShowEffect(SceneObject* effect, Vec3 pos, float lifetime) {
+  if (!effect) return;
+  SceneObject* fx = Clone(*effect, nullptr);
   fx->transform.SetPosition(pos);
   fx->SetActive(true);
-  Destroy(fx, 3.f);
+  Destroy(fx, lifetime);
 }
 
-void GameController::ShowElephantMergeFX(Vec3 pos) {
-  if (!fxElephantMerge) return;
-  SceneObject* fx = Clone(*fxElephantMerge, nullptr);
-  fx->transform.SetPosition(pos);
-  fx->SetActive(true);
-  Destroy(fx, 5.f);
-}
+void GameController::ShowMergeFX(Vec3 pos) { ShowEffect(fxAnimalMerge, pos, 3.f); }
+
+void GameController::ShowElephantMergeFX(Vec3 pos) { ShowEffect(fxElephantMerge, pos, 5.f); }
 
 void GameController::ShowAddPointsText(Vec3 pos, int pointsAdd, int coinsAdd) {
   if (!pointsLabelTemplate || !forSpawn) return;
@@ -376,9 +372,10 @@ void GameController::ShowAddPointsText(Vec3 pos, int pointsAdd, int coinsAdd) {
 }
 
 void GameController::ShowNewAnimalWindow(Jelly*) {
-  // The new-animal card is not built yet: with the setting on, the merge
-  // still asks, and nothing opens (the game keeps running).
+  // The new-animal card is not built yet: the merge asks, the setting is
+  // read, and nothing opens, so the game keeps running either way.
   if (Stats().data.showAnimalInfoWindow == 0) return;
+  log::Info("ShowNewAnimalWindow: the new-animal card is not available yet");
 }
 
 // ---------------------------------------------------------------- game over

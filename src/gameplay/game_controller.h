@@ -125,6 +125,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
 
  private:
   void GameOverNow();
+  // Copies an effect template to a point and destroys the copy after its lifetime.
+  void ShowEffect(wz::SceneObject* effect, wz::Vec3 pos, float lifetime);
   void FlashTriggeredJelly();
   float ClampToField(float x, Jelly* animal) const;
   void ShowChangeAnimalButton();

@@ -1,6 +1,9 @@
 #include "persistence/player_stats_storage.h"
 
 #include "core/event_names.h"
+#include <cstdio>
+#include <filesystem>
+
 #include "persistence/storage_fixture.h"
 
 namespace {

@@ -2,24 +2,18 @@
 // An engine with a fresh data folder and no scene: enough for the storages.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/app.h"
 #include "platform/event_bus.h"
 #include "platform/file_store.h"
 #include "platform/log.h"
-#include "support/game_fixture.h"
+#include "support/headless_engine.h"
 
 class StorageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    wz::EngineConfig c;
-    c.headless = true;
-    c.render = false;
-    c.audio = false;
-    c.dataDir = dir.path();
-    engine = std::make_unique<wz::Engine>(c);
-  }
+  void SetUp() override { engine = std::make_unique<test::HeadlessEngine>(); }
   void TearDown() override { engine.reset(); }
   std::string Stored(const std::string& name) {
     wz::FileStore f(name);
@@ -31,8 +25,7 @@ class StorageTest : public ::testing::Test {
     f.Add("json", json);
     ASSERT_TRUE(f.Save(secret));
   }
-  test::TempDir dir;
-  std::unique_ptr<wz::Engine> engine;
+  std::unique_ptr<test::HeadlessEngine> engine;
   wz::log::Capture log;
   const std::string secret = "123456789";
 };

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/app.h"
 #include "platform/render.h"
+#include "support/headless_engine.h"
 
 namespace wz::testing_support {
 
@@ -92,47 +92,6 @@ class FakeRenderer : public Renderer {
   int w_, h_;
 };
 
-// A fresh folder under the system temp dir, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device rd;
-    for (;;) {
-      path_ = std::filesystem::temp_directory_path() / ("wz-draw-" + std::to_string(rd()));
-      if (std::filesystem::create_directory(path_)) break;
-    }
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A headless engine; no renderer unless asked (layout then uses 540 x 960).
-struct HeadlessEngine {
-  explicit HeadlessEngine(bool render = false, int w = 540, int h = 960,
-                          std::string assets = "") {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    EngineConfig c;
-    c.headless = true;
-    c.render = render;
-    c.audio = false;
-    c.width = w;
-    c.height = h;
-    c.seed = 7;
-    c.dataDir = dir.path();
-    c.assetsDir = std::move(assets);
-    engine = std::make_unique<Engine>(c);
-    SceneManager::Register("Test", 0, [](Scene&) {});
-    engine->StartScene("Test");
-  }
-  ScratchDir dir;
-  std::unique_ptr<Engine> engine;
-};
+using HeadlessEngine = test::HeadlessEngine;
 
 }  // namespace wz::testing_support

@@ -2,6 +2,8 @@
 // engine on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "support/headless_engine.h"
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -35,22 +37,8 @@ constexpr float kFrame = 1.f / 60;
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("wz_physics_" + std::to_string(std::random_device{}()));
-    EngineConfig c;
-    c.headless = true;
-    c.render = false;
-    c.audio = false;
-    c.dataDir = dir_.string();
-    c.seed = 7;
-    engine_ = std::make_unique<Engine>(c);
-    SceneManager::Register("Physics", 0, [](Scene&) {});
-    engine_->StartScene("Physics");
-  }
-  void TearDown() override {
-    engine_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { game_ = std::make_unique<test::HeadlessEngine>(); }
+  void TearDown() override { game_.reset(); }
 
   static SceneObject* Ball(Vec2 at, float radius = 0.5f, SceneObject* parent = nullptr) {
     SceneObject* o = SceneObject::Create("ball", parent);
@@ -67,10 +55,9 @@ class PhysicsTest : public ::testing::Test {
     return o;
   }
   static Vec2 Pos(SceneObject* o) { return o->transform.position().xy(); }
-  void Advance(float s) { engine_->Advance(s); }
+  void Advance(float s) { game_->engine->Advance(s); }
 
-  std::filesystem::path dir_;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<test::HeadlessEngine> game_;
 };
 
 TEST_F(PhysicsTest, BodyFallsUnderGravityAndLandsOnAStaticBox) {
@@ -258,7 +245,7 @@ TEST_F(PhysicsTest, LeavingASensorIsReportedOnlyWhenTheColliderIsSwitchedOffOnIt
         c.action == Action::StopSimulating)
       DestroyNow(ball);
   }
-  EXPECT_EQ(engine_->physics().bodyCount(), 0u);
+  EXPECT_EQ(game_->engine->physics().bodyCount(), 0u);
 }
 
 TEST_F(PhysicsTest, SpringKeepsItsRestLengthStretchesUnderAPullAndComesBack) {
@@ -271,9 +258,9 @@ TEST_F(PhysicsTest, SpringKeepsItsRestLengthStretchesUnderAPullAndComesBack) {
   spring->connectedBody = anchor->GetComponent<Body>();
   spring->SetFrequency(2);
   spring->SetDampingRatio(0.7f);
-  EXPECT_EQ(engine_->physics().jointCount(), 0u);  // made before the next step
+  EXPECT_EQ(game_->engine->physics().jointCount(), 0u);  // made before the next step
   Advance(kFrame);
-  EXPECT_EQ(engine_->physics().jointCount(), 1u);
+  EXPECT_EQ(game_->engine->physics().jointCount(), 1u);
   EXPECT_NEAR(spring->restLength(), 2, 1e-4);
 
   float longest = 0;
@@ -289,11 +276,11 @@ TEST_F(PhysicsTest, SpringKeepsItsRestLengthStretchesUnderAPullAndComesBack) {
   // Stopping the simulation drops the joint; it comes back with the distance then.
   body->SetSimulated(false);
   Advance(kFrame);
-  EXPECT_EQ(engine_->physics().jointCount(), 0u);
+  EXPECT_EQ(game_->engine->physics().jointCount(), 0u);
   ball->transform.localPosition = {3, 0, 0};
   body->SetSimulated(true);
   Advance(kFrame);
-  EXPECT_EQ(engine_->physics().jointCount(), 1u);
+  EXPECT_EQ(game_->engine->physics().jointCount(), 1u);
   EXPECT_NEAR(spring->restLength(), 3, 1e-3);
   Advance(2);
   EXPECT_NEAR(Pos(ball).Length(), 3, 0.02f);
@@ -329,7 +316,7 @@ TEST_F(PhysicsTest, HingePinsTheBodyAtItsAnchor) {
   EXPECT_NEAR(Pos(ball).Length(), 1, 0.01f);
   EXPECT_LT(Pos(ball).y, -0.7f);  // it swings down around the pin
   hinge->SetEnabled(false);
-  EXPECT_EQ(engine_->physics().jointCount(), 0u);
+  EXPECT_EQ(game_->engine->physics().jointCount(), 0u);
 }
 
 TEST_F(PhysicsTest, MassIsSpreadOverTheShapesWhateverTheirSize) {
@@ -385,10 +372,10 @@ TEST_F(PhysicsTest, InterpolationBlendsTheLastTwoStepsWithoutTeleporting) {
   Advance(0.5f);
   float now = Pos(ball).y;
   float vy = body->velocity().y;
-  engine_->physics().Interpolate(0);
+  game_->engine->physics().Interpolate(0);
   float before = Pos(ball).y;
   EXPECT_NEAR(before, now - vy * kFrame, 0.01f);  // one step back
-  engine_->physics().Interpolate(0.5f);
+  game_->engine->physics().Interpolate(0.5f);
   EXPECT_NEAR(Pos(ball).y, (before + now) / 2, 1e-4);
   EXPECT_EQ(body->position().y, now);  // drawing does not move the body
   Advance(kFrame);
@@ -430,7 +417,7 @@ TEST_F(PhysicsTest, DestroyingBodiesWithJointsAndContactsMidSimulationIsSafe) {
     }
   };
   Advance(0.5f);
-  PhysicsWorld& world = engine_->physics();
+  PhysicsWorld& world = game_->engine->physics();
   EXPECT_EQ(world.jointCount(), 36u);
   DestroyNow(rings[1]->child(2));  // one bone of a ring: its two springs go
   EXPECT_EQ(world.jointCount(), 34u);

@@ -13,19 +13,9 @@
 #include "gameplay/game_controller.h"
 #include "platform/app.h"
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace test {
-
-// A fresh folder under the system temp dir, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct GameOptions {
   bool render = false;
