@@ -190,7 +190,10 @@ TEST_F(SkinnedSpriteTest, BindMeshIsAGridOverThePicture) {
   ExpectNear(bind.uv[0], {0, 0});
   ExpectNear(bind.pos[80], {2 + kSide / 2, 3 - kSide / 2});
   ExpectNear(bind.uv[80], {1, 1});
-  ExpectNear(bind.pos[40], {2, 3});
+  ExpectNear(bind.pos[40], {2, 3}, 0.01f * kSide);  // inner vertices sit a hair off the grid
+  // Wherever a vertex sits, its uv is the same point of the picture.
+  for (size_t i = 0; i < bind.pos.size(); ++i)
+    ExpectNear(bind.pos[i], {2 + (bind.uv[i].x - 0.5f) * kSide, 3 + (0.5f - bind.uv[i].y) * kSide});
 }
 
 TEST_F(SkinnedSpriteTest, TurningTheBonesTurnsTheMesh) {
@@ -221,8 +224,8 @@ TEST_F(SkinnedSpriteTest, SquashedRingCarriesTheNearbyPicture) {
   bone(4)->transform.SetPosition(bottom + Vec3{0, 0.4f, 0});
   Mesh m = MeshOf(*skin);
   size_t atTop = VertexAt({0, kRing}), atBottom = VertexAt({0, -kRing});
-  ExpectNear(m.pos[atTop], bind.pos[atTop] + Vec2{0, -0.6f});
-  ExpectNear(m.pos[atBottom], bind.pos[atBottom] + Vec2{0, 0.4f});
+  ExpectNear(m.pos[atTop], bind.pos[atTop] + Vec2{0, -0.6f}, 0.02f);
+  ExpectNear(m.pos[atBottom], bind.pos[atBottom] + Vec2{0, 0.4f}, 0.02f);
   // Halfway to the top bone the picture moves about half as far.
   size_t half = VertexAt({0, kRing / 2});
   EXPECT_LT(m.pos[half].y, bind.pos[half].y - 0.1f);

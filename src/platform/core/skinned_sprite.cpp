@@ -50,6 +50,13 @@ void SkinnedSprite::Bind(Vec2 spriteWorldSize) {
   for (int gy = 0; gy < kGrid; ++gy) {
     for (int gx = 0; gx < kGrid; ++gx) {
       float u = float(gx) / (kGrid - 1), v = float(gy) / (kGrid - 1);
+      // Inner vertices sit a hair off the regular grid (picture and mesh
+      // alike), so no triangle edge is exactly horizontal or vertical: the
+      // software rasteriser leaves one-pixel seams along such shared edges.
+      if (gx > 0 && gx < kGrid - 1 && gy > 0 && gy < kGrid - 1) {
+        u += 0.0015f * float((gx * 7 + gy * 3) % 5 - 2);
+        v += 0.0015f * float((gx * 3 + gy * 7) % 5 - 2);
+      }
       VertexBind vb;
       vb.local = {(u - 0.5f) * spriteWorldSize.x, (0.5f - v) * spriteWorldSize.y};
       vb.uv = {u, v};
