@@ -35,6 +35,7 @@ void Jelly::RemapReferences(const CloneMap& map) {
   // A copy finds its own bodies and pins when it first needs them.
   rbList.clear();
   fixedJoints.clear();
+  ringRest_.clear();
 }
 
 int Jelly::DrawOrderFor(int id) { return id < 10 ? 30 - id : 30 - id / 10; }
@@ -106,6 +107,35 @@ void Jelly::OnCreate() {
     forwarder->listener = this;
   if (internalCollisions) MakeJointsCollisions();
   if (SpriteView* view = MainSprite()) view->sortingOrder = DrawOrderFor(animalID);
+  std::vector<SceneObject*> bones = GetBones();
+  ringRest_.clear();
+  if (bones.size() >= 3) {
+    Vec2 c = bones.back()->transform.localPosition.xy();
+    for (size_t i = 0; i + 1 < bones.size(); ++i) ringRest_.push_back(bones[i]->transform.localPosition.xy() - c);
+  }
+}
+
+void Jelly::OnLateUpdate() {
+  if (canCollided) AlignCentreBone();
+}
+
+void Jelly::AlignCentreBone() {
+  if (ringRest_.empty() || bones9.size() != ringRest_.size() + 1) return;
+  SceneObject* centre = bones9.back().get();
+  if (!centre) return;
+  Vec2 c = centre->transform.position().xy();
+  float cross = 0, dot = 0;
+  for (size_t i = 0; i < ringRest_.size(); ++i) {
+    SceneObject* bone = bones9[i].get();
+    if (!bone) return;
+    Vec2 p = bone->transform.position().xy() - c;
+    cross += ringRest_[i].x * p.y - ringRest_[i].y * p.x;
+    dot += ringRest_[i].x * p.x + ringRest_[i].y * p.y;
+  }
+  if (cross == 0 && dot == 0) return;
+  // The bones stand at 90 degrees to the root.
+  float ringDegrees = std::atan2(cross, dot) * kRadToDeg;
+  centre->transform.SetRotation(ringDegrees + 90.f);
 }
 
 void Jelly::MakeJointsCollisions() {

@@ -68,7 +68,11 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   void OnContactBegin(const wz::Contact& contact) override;  // simple bodies: the root's own
 
   void OnCreate() override;
+  void OnLateUpdate() override;
   void RemapReferences(const wz::CloneMap& map) override;
+  // Turns the centre bone with the ring, so the saved rotation is the
+  // animal's own and a restored animal faces the way it lay.
+  void AlignCentreBone();
 
   // Own body and collider of the root.
   wz::Body* OwnBody() const;
@@ -85,4 +89,5 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   void SetSpringJoints(int boneIndex, const std::vector<wz::SceneObject*>& bones);
   void AddSpringJoint(wz::SceneObject* bone, wz::SceneObject* target);
   void MakeJointsCollisions();
+  std::vector<wz::Vec2> ringRest_;  // ring bones' offsets from the centre in the root's space
 };

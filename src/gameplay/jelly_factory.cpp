@@ -84,6 +84,8 @@ std::unique_ptr<SceneObject> Build(AnimalSO& animal) {
     body->SetAngularDamping(2);
     b->GetComponent<CircleShape>()->SetFriction(0.3f);
   }
+  // The centre bone does not spin by itself: it turns with the ring (Jelly::AlignCentreBone).
+  centre->GetComponent<Body>()->SetFixedRotation(true);
   animal.prefabGame = jelly;
   return root;
 }

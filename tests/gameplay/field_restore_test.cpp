@@ -186,8 +186,13 @@ TEST_F(RestoreTest, AnAppStartMidGameRestoresTheField) {
   ASSERT_EQ(placed.size(), saved.size());
   for (const GameFieldData& d : saved) {
     bool found = false;
-    for (Jelly* j : placed)
-      if (j->animalID == d.animalID && std::abs(j->GetCenterPos().x - d.x) < 0.3f) found = true;
+    for (Jelly* j : placed) {
+      if (j->animalID != d.animalID || std::abs(j->GetCenterPos().x - d.x) > 0.3f) continue;
+      found = true;
+      // Placed as it lay: the root takes the saved rotation.
+      float turn = std::fmod(std::abs(j->transform().localRotation - d.rotation), 360.f);
+      EXPECT_LT(std::min(turn, 360.f - turn), 1.f) << d.animalID;
+    }
     EXPECT_TRUE(found) << d.animalID << " at " << d.x;
   }
 }

@@ -122,6 +122,26 @@ TEST_F(JellyTest, CentreAndSavedRecordComeFromTheCentreBone) {
   EXPECT_FLOAT_EQ(j->GetGameFieldData().rotation, 120.f);
 }
 
+TEST_F(JellyTest, AFreeAnimalIsSavedWithTheRotationOfItsRing) {
+  StartApp();
+  Jelly* j = Spawn(6, {0, 0}, false);
+  j->transform().localRotation = 40;  // as a restore places it
+  j->SetSimulated(true);
+  j->SetSpawning(false);
+  Time::SetTimeScale(0);  // no physics: the ring stays as it was placed
+  Advance(1.f / 60);
+  EXPECT_NEAR(j->GetGameFieldData().rotation, 40.f, 0.5f);
+  // Turning the ring turns the saved rotation with it.
+  Vec2 c = j->bones9[8]->transform.position().xy();
+  for (int i = 0; i < 8; ++i) {
+    Vec2 p = j->bones9[i]->transform.position().xy();
+    j->bones9[i]->transform.SetPosition(c + Rotate(p - c, 30));
+  }
+  Advance(1.f / 60);
+  EXPECT_NEAR(j->GetGameFieldData().rotation, 70.f, 0.5f);
+  Time::SetTimeScale(1);
+}
+
 TEST_F(JellyTest, SoundGoesToTheEffectsChannel) {
   StartApp();
   Jelly* j = Spawn(0, {0, 0}, false);

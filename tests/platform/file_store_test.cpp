@@ -258,7 +258,7 @@ std::map<std::string, std::string> Table(int seq) {
   t["seq"] = std::to_string(seq);
   const int rows = seq % 2 == 0 ? 3 : 160;  // about 40 bytes or 6 KB of JSON
   for (int i = 0; i < rows; ++i)
-    t["row" + std::to_string(i)] = "value " + std::to_string(seq * 1000 + i) + " Ёжик İğne";
+    t["row" + std::to_string(i)] = "value " + std::to_string(int64_t(seq) * 1000 + i) + " Ёжик İğne";
   uint64_t sum = 1469598103934665603ull;
   for (auto& [k, v] : t)
     for (char c : k + "=" + v + ";") sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
