@@ -242,6 +242,10 @@ bool Engine::SaveScreenshot(const std::string& pngPath) {
 }
 
 int Engine::Run(const std::string& firstScene) {
+  if (!impl_->window || !impl_->window->sdl() || !renderer_) {
+    log::Error("No window could be opened (is there a display?); try --headless");
+    return 1;
+  }
   StartScene(firstScene);
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
