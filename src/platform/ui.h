@@ -23,7 +23,7 @@ constexpr float kReferenceHeight = 1920;
 // Output pixels per reference pixel for the current output size (fit).
 float CanvasScale(const Renderer& r);
 
-// Unity-style rectangle: anchors are fractions of the parent rectangle,
+// A rectangle laid out in its parent: anchors are fractions of the parent rectangle,
 // anchoredPosition is the pivot's offset from the anchor reference point,
 // sizeDelta adds to the anchored size.
 class Rect : public ComponentBase<Rect> {

@@ -98,6 +98,8 @@ TEST_F(JellyTest, FirstActivationWiresForwardersDrawOrderAndInternalCollisions) 
   for (auto* f : j->object()->GetComponentsInChildren<OnCollisionEnterListener2D>(true))
     EXPECT_EQ(f->listener, static_cast<IOnCollisionEnter2D*>(j));
   EXPECT_EQ(j->MainSprite()->sortingOrder, 29);
+  // The catalogue's picture is the very sprite a body made from the template shows.
+  EXPECT_EQ(j->MainSprite()->sprite, manager()->GetAnimalByID(12)->GetAnimalSprite());
   for (auto* s : j->object()->GetComponentsInChildren<SpringJoint>(true)) EXPECT_FALSE(s->collideConnected());
   // With internal collisions on, every spring lets its two bones collide.
   Jelly* tmpl = manager()->GetAnimalByID(4)->prefabGame;
