@@ -26,7 +26,9 @@ int GameManager::a1 = WOBBLE_STORE_A1;
 int GameManager::a2 = WOBBLE_STORE_A2;
 int GameManager::a3 = WOBBLE_STORE_A3;
 
-GameManager::GameManager() : secret(fmt::format("{}{}{}", a1, a3, a2)) {
+std::string GameManager::StoragePassword() { return fmt::format("{}{}{}", a1, a3, a2); }
+
+GameManager::GameManager() : secret(StoragePassword()) {
   if (GameContent* content = GameContent::Get()) animalsList = content->catalogue.list();
 }
 

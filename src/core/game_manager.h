@@ -35,6 +35,8 @@ class GameManager : public wz::Component {
   int timeBeforeAdDuration = 200;
   static int a1, a2, a3;
   std::string secret;
+  // The save-file password: the three numbers in the order a1, a3, a2.
+  static std::string StoragePassword();
 
   void LoadStorages();
   void StartGame();

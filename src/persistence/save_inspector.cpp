@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <set>
 
-#include <fmt/format.h>
-
 #include "core/game_manager.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
@@ -24,7 +22,7 @@ int SaveInspector::Run(const std::string& dataDir, std::ostream& out) {
       SDL_free(pref);
     }
   }
-  const std::string password = fmt::format("{}{}{}", GameManager::a1, GameManager::a3, GameManager::a2);
+  const std::string password = GameManager::StoragePassword();
   // The game's own files first, in a fixed order, then anything else stored there.
   std::vector<std::string> names = {PlayerStatsStorage::FILE_NAME, GameFieldStorage::FILE_NAME,
                                     InventoryStorage::FILE_NAME};

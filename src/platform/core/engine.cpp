@@ -89,12 +89,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
 
 Engine::~Engine() {
   // Destroy the scenes with the engine still reachable: components clean up.
-  if (impl_->active) {
-    while (impl_->active->rootCount() > 0)
-      DestroyNow(impl_->active->root(impl_->active->rootCount() - 1));
-  }
-  while (impl_->kept->rootCount() > 0)
-    DestroyNow(impl_->kept->root(impl_->kept->rootCount() - 1));
+  if (impl_->active) impl_->DestroyRoots(*impl_->active);
+  impl_->DestroyRoots(*impl_->kept);
   tweens_->KillAll(false);
   impl_->active.reset();
   impl_->kept.reset();

@@ -44,7 +44,7 @@ struct Engine::Impl {
 
   // Scene tree helpers.
   void Activate(SceneObject& root);  // lifecycle for a subtree that just became live
-  void DestroyTree(SceneObject& obj);
+  void DestroyRoots(Scene& scene);  // every root, last first
   void ProcessDestroyQueue();
   void ApplySceneLoad();
   void ForEachLiveRoot(const std::function<void(SceneObject&)>& fn);

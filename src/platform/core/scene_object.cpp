@@ -405,7 +405,9 @@ void Engine::Impl::Activate(SceneObject& root) {
   }
 }
 
-void Engine::Impl::DestroyTree(SceneObject& obj) { DestroyNow(&obj); }
+void Engine::Impl::DestroyRoots(Scene& scene) {
+  while (!scene.roots_.empty()) DestroyNow(scene.roots_.back().get());
+}
 
 void Engine::Impl::ProcessDestroyQueue() {
   // Destruction may queue more destruction (OnDestroy of a component).
@@ -435,9 +437,7 @@ void Engine::Impl::ApplySceneLoad() {
     log::Error("LoadScene: no scene named \"{}\"", name);
     return;
   }
-  if (active) {
-    while (active->rootCount() > 0) DestroyNow(active->root(active->rootCount() - 1));
-  }
+  if (active) DestroyRoots(*active);
   active = std::make_unique<Scene>(name, it->second.index);
   ++dormantDepth;
   it->second.builder(*active);
