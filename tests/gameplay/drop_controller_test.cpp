@@ -106,7 +106,7 @@ TEST_F(DropTest, TenAnimalsDroppedByThePointerComeToRestInsideTheBox) {
   GameController* gc = controller();
   const float xs[] = {-3.5f, -2.f, -0.5f, 1.f, 2.5f, 3.5f, -3.f, 0.f, 2.f, -1.5f};
   for (float x : xs) {
-    ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 10.f));
+    ASSERT_TRUE(WaitUntilHolding(10.f));
     DropAt(x);
     Advance(0.3f);
   }

@@ -129,10 +129,10 @@ TEST_F(RestoreTest, SavesLeaveOutTheHeldAnimalAndKeepItsIdInTheStatistics) {
   StartApp();
   GameController* gc = controller();
   for (float x : {-2.f, 2.f}) {
-    ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+    ASSERT_TRUE(WaitUntilHolding());
     DropAt(x);
   }
-  ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+  ASSERT_TRUE(WaitUntilHolding());
   Advance(1.1f);
   gc->SaveGameField(true);
   auto field = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);
@@ -168,10 +168,10 @@ TEST_F(RestoreTest, AnAppStartMidGameRestoresTheField) {
   GameController* gc = controller();
   const float xs[] = {-3.f, -1.f, 1.f, 3.f, 0.f};
   for (float x : xs) {
-    ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+    ASSERT_TRUE(WaitUntilHolding());
     DropAt(x);
   }
-  ASSERT_TRUE(AdvanceUntil([&] { return gc->lastAnimal && gc->canDropAnimal; }, 5));
+  ASSERT_TRUE(WaitUntilHolding());
   Advance(4.f);
   gc->SaveGameField(true);
   auto saved = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);

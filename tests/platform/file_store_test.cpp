@@ -1,3 +1,4 @@
+#include "support/temp_dir.h"
 #include "platform/file_store.h"
 
 #include <signal.h>
@@ -26,12 +27,7 @@ const std::string kPassword = "zoo-keeper-4817";
 
 class FileStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wz_store_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = tmp_.path(); }
 
   std::string PathOf(const std::string& name) const { return FileStore::PathIn(dir_, name); }
 
@@ -61,6 +57,7 @@ class FileStoreTest : public ::testing::Test {
   static Bytes SaltOf(const Bytes& file) { return Bytes(file.begin() + 4, file.begin() + 20); }
   static Bytes IvOf(const Bytes& file) { return Bytes(file.begin() + 20, file.begin() + 32); }
 
+  test::TempDir tmp_;
   fs::path dir_;
 };
 

@@ -1,3 +1,4 @@
+#include "support/temp_dir.h"
 #include "platform/prefs.h"
 
 #include <cstdlib>
@@ -18,22 +19,18 @@ namespace fs = std::filesystem;
 class PrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wz_prefs_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = tmp_.path();
     path_ = (dir_ / "prefs.json").string();
     Reset();
   }
-  void TearDown() override {
-    Reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { Reset(); }
   void WriteFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string ReadFile() const {
     std::ifstream in(path_, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  test::TempDir tmp_;
   fs::path dir_;
   std::string path_;
 };

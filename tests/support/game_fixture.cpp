@@ -30,6 +30,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+// Built here from the numbers, not with the game's own helper, so the tests check the order.
 std::string Password() {
   return std::to_string(GameManager::a1) + std::to_string(GameManager::a3) + std::to_string(GameManager::a2);
 }
@@ -79,6 +80,11 @@ bool GameFixture::AdvanceUntil(const std::function<bool()>& pred, float limit) {
     engine_->Advance(1.f / 60.f);
   }
   return pred();
+}
+
+bool GameFixture::WaitUntilHolding(float limit) {
+  return AdvanceUntil([this] { return controller() && controller()->lastAnimal && controller()->canDropAnimal; },
+                      limit);
 }
 
 GameController* GameFixture::controller() const {

@@ -42,6 +42,8 @@ class GameFixture : public ::testing::Test {
   void PointerUpAt(float worldX);
   // Moves the held animal to worldX over a few frames and lets go.
   void DropAt(float worldX);
+  // Runs until an animal is held and may be dropped.
+  bool WaitUntilHolding(float limit = 5.f);
 
   GameController* controller() const;
   GameManager* manager() const { return GameManager::Instance; }
