@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/game_content.h"
+#include "core/app_startup.h"
 #include "core/game_manager.h"
-#include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
@@ -24,7 +23,7 @@ namespace {
 
 struct Game {
   std::string dir;
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<AppStartup> app;
   bool filled = false;
   Game() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -38,15 +37,12 @@ struct Game {
     c.dataDir = dir;
     c.assetsDir = WOBBLE_ASSETS_DIR;
     c.seed = 5;
-    engine = std::make_unique<Engine>(c);
-    GameContent::Load(WOBBLE_ASSETS_DIR);
-    RegisterScenes();
-    engine->StartScene(TagManager::TAG_LOADING_SCENE);
-    while (!GameManager::Instance || !GameManager::Instance->gameController) engine->Advance(1.f / 60);
+    app = std::make_unique<AppStartup>(c);
+    app->StartHeadless();
+    while (!GameManager::Instance || !GameManager::Instance->gameController) app->engine().Advance(1.f / 60);
   }
   ~Game() {
-    engine.reset();
-    GameContent::Unload();
+    app.reset();
     std::filesystem::remove_all(dir);
   }
   // Sixty animals lying in the box (placed, not simulated: the save does not care).
@@ -75,7 +71,7 @@ void BM_FieldSave(benchmark::State& state) {
   GameController* gc = GameManager::Instance->gameController;
   GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
   for (auto _ : state) {
-    storage.SetGameField(gc->animalStartPos, gc->lastAnimal.get());
+    storage.SetGameField(gc->FieldSnapshot());
     storage.Save(false);
   }
   state.counters["animals"] = double(storage.gameField.size());
@@ -100,7 +96,7 @@ void BM_FieldRestore(benchmark::State& state) {
   g.Fill();
   GameController* gc = GameManager::Instance->gameController;
   GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
-  storage.SetGameField(gc->animalStartPos, gc->lastAnimal.get());
+  storage.SetGameField(gc->FieldSnapshot());
   storage.Save(false);
   // The whole restore of the saved 60-animal field: the scene loads and the
   // staggered timeline runs on the virtual clock until the held animal is back.
@@ -110,7 +106,7 @@ void BM_FieldRestore(benchmark::State& state) {
       GameController* c = GameManager::Instance->gameController;
       return c && c->lastAnimal && c->canSaveGameField;
     };
-    do g.engine->Advance(1.f / 60);
+    do g.app->engine().Advance(1.f / 60);
     while (!restored());
   }
 }

@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 
-#include "core/game_content.h"
-#include "core/scenes.h"
-#include "core/tag_manager.h"
+#include "core/app_startup.h"
+#include "core/game_manager.h"
 #include "gameplay/bot.h"
 #include "persistence/save_inspector.h"
-#include "platform/app.h"
-#include "platform/log.h"
 
 #ifndef WOBBLE_ASSETS_DIR
 #define WOBBLE_ASSETS_DIR "assets"
@@ -25,26 +23,19 @@ int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::st
             bool bot) {
   config.headless = headless;
   config.render = !headless || !screenshot.empty();
-  wz::Engine engine(config);
+  std::unique_ptr<AppStartup> app;
   try {
-    GameContent::Load(engine.assetsDir());
+    app = std::make_unique<AppStartup>(config);
   } catch (const std::exception& e) {
-    wz::log::Error("{}", e.what());
     std::fprintf(stderr, "wobble: cannot start: %s\n", e.what());
     return 1;
   }
-  RegisterScenes();
-  int status = 0;
-  if (headless) {
-    engine.StartScene(TagManager::TAG_LOADING_SCENE);
-    if (bot) Bot::Attach();
-    engine.Advance(seconds);
-    if (!screenshot.empty() && !engine.SaveScreenshot(screenshot)) status = 1;
-  } else {
-    status = engine.Run(TagManager::TAG_LOADING_SCENE);
-  }
-  GameContent::Unload();
-  return status;
+  if (!headless) return app->RunWindow();
+  app->StartHeadless();
+  if (bot) Bot::Attach();
+  app->engine().Advance(seconds);
+  if (!screenshot.empty() && !app->engine().SaveScreenshot(screenshot)) return 1;
+  return 0;
 }
 
 }  // namespace
@@ -81,7 +72,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (*saves) return SaveInspector::Run(savesDir.empty() ? dataDir : savesDir, std::cout);
+  if (*saves)
+    return SaveInspector::Run(savesDir.empty() ? dataDir : savesDir, GameManager::StoragePassword(),
+                              std::cout);
 
   if (!headless && (!screenshot.empty() || bot)) {
     std::cerr << "wobble: --screenshot and --bot need --headless\n";

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/audio_manager.h"
+#include "core/event_names.h"
 #include "core/game_content.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
@@ -11,6 +12,7 @@
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
+#include "platform/event_bus.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
 #include "services/google_play_manager.h"
@@ -49,6 +51,7 @@ void GameManager::OnStart() {
     gameFieldStorage = std::make_unique<GameFieldStorage>();
     inventoryStorage = std::make_unique<InventoryStorage>();
     googlePlayManager = std::make_unique<GooglePlayManager>();
+    LinkStorages();
     wz::KeepAcrossScenes(object());
   } else if (Instance != this) {
     wz::DestroyNow(object());
@@ -56,6 +59,27 @@ void GameManager::OnStart() {
   }
   LoadStorages();
   googlePlayManager->Init([this] { StartGame(); });
+}
+
+void GameManager::LinkStorages() {
+  GooglePlayManager* services = googlePlayManager.get();
+  auto cloudSave = [services] { services->SaveGame(); };
+  playerStats->requestCloudSave = cloudSave;
+  playerStats->sendHighscore = [services](int score) { services->SendHighscore(score); };
+  playerStats->onHighscoreChanged = [] { wz::EventBus::Emit(EventNames::UPDATE_HIGHSCORE_TEXT_UI); };
+  gameFieldStorage->requestCloudSave = cloudSave;
+  inventoryStorage->requestCloudSave = cloudSave;
+  inventoryStorage->onNewAnimalCanBuy = [] { wz::EventBus::Emit(EventNames::NEW_ANIMAL_CAN_BUY); };
+  inventoryStorage->playerStats = playerStats.get();
+  inventoryStorage->unlockTargetOf = [this](int animalID) -> std::optional<InventoryStorage::UnlockTarget> {
+    // Only the second merge target of an animal is ever unlocked.
+    const AnimalSO* animal = GetAnimalByID(animalID);
+    if (!animal || animal->mergedAnimals.size() < 2) return std::nullopt;
+    const AnimalSO* target = animal->mergedAnimals[1];
+    InventoryStorage::UnlockTarget t{target->id, target->price, std::nullopt, target->condition.count};
+    if (target->condition.animal) t.neededAnimalID = target->condition.animal->id;
+    return t;
+  };
 }
 
 void GameManager::LoadStorages() {
@@ -105,14 +129,6 @@ void GameManager::CheckLanguage() {
 
 void GameManager::UpdateLang(const std::string& needLang) {
   LiteLocalization::lang = LiteLocalization::FromCode(needLang);
-}
-
-void GameManager::RequestCloudSave() {
-  if (Instance && Instance->googlePlayManager) Instance->googlePlayManager->SaveGame();
-}
-
-void GameManager::SendHighscore(int score) {
-  if (Instance && Instance->googlePlayManager) Instance->googlePlayManager->SendHighscore(score);
 }
 
 void GameManager::OnDisable() {

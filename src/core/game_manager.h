@@ -46,15 +46,13 @@ class GameManager : public wz::Component {
   void CheckLanguage();
   void UpdateLang(const std::string& needLang);
 
-  // Cloud save and leaderboard requests of the storages; nothing happens
-  // while no manager exists (tools, tests of a storage alone).
-  static void RequestCloudSave();
-  static void SendHighscore(int score);
-
   void OnStart() override;
   void OnDisable() override;
   void OnDestroy() override;
 
  private:
+  // Gives the storages what they report outward: cloud-save requests, the
+  // best score, and the events their labels and badges listen to.
+  void LinkStorages();
   bool isInstance_ = false;
 };

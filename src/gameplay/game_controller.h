@@ -2,7 +2,8 @@
 // The controller of the game scene: holds the animal at the start line,
 // moves it under the pointer, drops it, decides what comes next, keeps the
 // labels current, shows the merge effects, watches the start line for game
-// over, and saves and restores the field.
+// over, and saves and restores the field. One class over several files, one
+// per section below (game_controller_<section>.cpp).
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,7 @@ class DashedLine;
 class GameOver;
 class Jelly;
 class LeaderboardWindow;
+class PlayerStatsStorage;
 struct AnimalSO;
 struct GameFieldData;
 
@@ -69,68 +71,83 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // saved animals far outside it are not restored.
   float fieldLeft = -4.8f, fieldRight = 4.8f, fieldBottom = -8.f, fieldTop = 6.5f;
 
-  // Drop loop.
+  // Scene start, clean-up (game_controller.cpp).
+  void OnStart() override;
+  void OnDestroy() override;
+
+  // Drop loop: spawning, the next animal, the drop (game_controller_drop.cpp).
   void AddAnimal(int animalId);
-  void CheckAddNewAnimal();
   void DropAnimal();
   float CheckNearAnimals();
   void OnPressUp();
   void OnAnimalSelected();
-  bool IsAnimalStayOnStartLine() const;
-  DashedLine* GetDashedLine() const { return dashedLine; }
+  // Exclusive upper bound of the next animal's id.
+  static int NextAnimalBound(int step, int maxMergedAnimalId);
 
-  // Labels.
+  // Pointer, keys and the per-frame timers (game_controller_input.cpp).
+  void OnPointerDown(const wz::PointerEvent&) override {}
+  void OnPointerMove(const wz::PointerEvent& e) override;
+  void OnPointerUp(const wz::PointerEvent& e) override;
+  void OnUpdate() override;
+  // One step of the pointer smoothing (critically damped, smooth time 0.01 s).
+  static wz::Vec3 SmoothStep(wz::Vec3 current, wz::Vec3 target, wz::Vec3& velocity, float dt);
+
+  // HUD labels and the map badge (game_controller_hud.cpp).
   void UpdateScoreLabel();
   void UpdateHighscoreLabel();
   void UpdateMoneyLabel();
   void ShakeScoreLabel();
   void NewAnimalCanBuy();
 
-  // Merge effects.
+  // Merge effects (game_controller_merge_fx.cpp).
   void ShowMergeFX(wz::Vec3 pos);
   void ShowElephantMergeFX(wz::Vec3 pos);
   void ShowAddPointsText(wz::Vec3 pos, int pointsAdd, int coinsAdd);
   void ShowNewAnimalWindow(Jelly* mergedAnimal);
 
-  // Saving and restoring the field.
+  // The start line's looks after a drop, and game over (game_controller_start_line.cpp).
+  void CheckAddNewAnimal();
+  bool IsAnimalStayOnStartLine() const;
+  DashedLine* GetDashedLine() const { return dashedLine; }
+
+  // Saving and restoring the field (game_controller_field.cpp).
   void SaveGameField(bool forceSaveGameField);
   void LoadGame(std::vector<GameFieldData> savedGameField);
   void AddLoadedAnimal(const GameFieldData& animalData);
   void SetSimulatingForLoadedAnimals();
+  // The records of every active animal in the field except the held one.
+  std::vector<GameFieldData> FieldSnapshot() const;
 
-  // Adverts between drops: runs the continuation at once until ad pacing exists.
+  // Ad pacing between drops (game_controller_ads.cpp).
   void CheckShowInterstitial(std::function<void()> callback);
 
-  // Buttons whose windows come later do nothing yet.
-  void ShowSettings() {}
+  // The windows: HUD buttons and the Back key (game_controller_windows.cpp).
+  void ShowSettings();
   void ShowMapWindow();
-  void ShowLeaderboards() {}
-  void ShowRewardAd() {}
-  void ShowAddMoneyWindow() {}
-  void ConfirmExit() {}
+  void ShowLeaderboards();
+  void ConfirmExit();
 
-  // Pointer events over the play area.
-  void OnPointerDown(const wz::PointerEvent&) override {}
-  void OnPointerMove(const wz::PointerEvent& e) override;
-  void OnPointerUp(const wz::PointerEvent& e) override;
-
-  void OnStart() override;
-  void OnUpdate() override;
-  void OnDestroy() override;
-
-  // One step of the pointer smoothing (critically damped, smooth time 0.01 s).
-  static wz::Vec3 SmoothStep(wz::Vec3 current, wz::Vec3 target, wz::Vec3& velocity, float dt);
-  // Exclusive upper bound of the next animal's id.
-  static int NextAnimalBound(int step, int maxMergedAnimalId);
+  // Shop and rewards (game_controller_shop.cpp).
+  void ShowRewardAd();
+  void ShowAddMoneyWindow();
 
  private:
+  // Shared by the sections.
+  static PlayerStatsStorage& Stats();
+  // A delayed call that dies with its owner, so a scene reload never runs it.
+  static wz::TweenPtr After(wz::SceneObject* owner, float seconds, std::function<void()> fn,
+                            bool realTime = false);
+  static void SetVisible(wz::SceneObject* obj, bool on);
+  void Listen(bool on);
+
+  int DrawNextAnimalId() const;
+  float ClampToField(float x, Jelly* animal) const;
+  void OnBackKey();
+  void FlashTriggeredJelly();
   void GameOverNow();
   // Copies an effect template to a point and destroys the copy after its lifetime.
   void ShowEffect(wz::SceneObject* effect, wz::Vec3 pos, float lifetime);
-  void FlashTriggeredJelly();
-  float ClampToField(float x, Jelly* animal) const;
   void ShowChangeAnimalButton();
-  void Listen(bool on);
   // Drops saved records that are damaged or far outside the box, and keeps
   // at most what the field can hold.
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;

@@ -1,7 +1,5 @@
 #include "persistence/game_field_storage.h"
 
-#include "core/game_manager.h"
-#include "gameplay/jelly.h"
 #include "persistence/encryption_helper.h"
 #include "persistence/json_helper_my.h"
 #include "persistence/store_entry.h"
@@ -13,19 +11,9 @@ void GameFieldStorage::InitStorage(const std::string& secret) {
   gameField = text ? ParseJsonList(*text, false) : std::vector<GameFieldData>{};
 }
 
-void GameFieldStorage::SetGameField(wz::SceneObject* animalsParent, Jelly* lastAnimal) {
-  gameField.clear();
-  if (!animalsParent) return;
-  for (Jelly* jelly : animalsParent->GetComponentsInChildren<Jelly>(false)) {
-    if (jelly->object()->isDestroyed()) continue;
-    if (lastAnimal && jelly == lastAnimal) continue;
-    gameField.push_back(jelly->GetGameFieldData());
-  }
-}
-
 void GameFieldStorage::Save(bool saveCloud) {
   store_entry::Save(FILE_NAME, secret_, GetJson());
-  if (saveCloud) GameManager::RequestCloudSave();
+  if (saveCloud && requestCloudSave) requestCloudSave();
 }
 
 void GameFieldStorage::Clear() {

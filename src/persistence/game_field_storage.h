@@ -1,22 +1,24 @@
 #pragma once
 // Keeps the snapshot of the animals lying in the field.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "persistence/game_field_data.h"
-
-namespace wz { class SceneObject; }
-class Jelly;
 
 class GameFieldStorage {
  public:
   using GameFieldData = ::GameFieldData;
   static inline const std::string FILE_NAME = "H_game_field_data";
   std::vector<GameFieldData> gameField;
+  // Asked for after a save with the cloud flag, set by the storage's owner.
+  std::function<void()> requestCloudSave;
 
   void InitStorage(const std::string& secret);
   std::vector<GameFieldData>& GetGameField() { return gameField; }
-  void SetGameField(wz::SceneObject* animalsParent, Jelly* lastAnimal);
+  // Replaces the snapshot with the records of the animals now in the field
+  // (the drop controller leaves out the held one). Nothing is saved.
+  void SetGameField(std::vector<GameFieldData> animals) { gameField = std::move(animals); }
   void Save(bool saveCloud);
   void Clear();
   std::string GetJson() const;

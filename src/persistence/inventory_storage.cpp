@@ -1,12 +1,8 @@
 #include "persistence/inventory_storage.h"
 
-#include "core/event_names.h"
-#include "core/game_manager.h"
-#include "gameplay/animal_so.h"
 #include "persistence/encryption_helper.h"
 #include "persistence/json_helper_my.h"
 #include "persistence/player_stats_storage.h"
-#include "platform/event_bus.h"
 #include "persistence/store_entry.h"
 
 void InventoryStorage::InitStorage(const std::string& secret) {
@@ -51,27 +47,21 @@ bool InventoryStorage::IsWasShowInfo(int animalID) {
 void InventoryStorage::AnimalMerged(int animalID, int count) {
   InventoryData* rec = GetOrCreateInventoryData(animalID);
   rec->collectedCount += count;
-  GameManager* gm = GameManager::Instance;
-  if (gm && gm->playerStats && gm->playerStats->data.showAnimalInfoWindow == 1)
-    rec->wasShowInfo = true;
+  if (playerStats && playerStats->data.showAnimalInfoWindow == 1) rec->wasShowInfo = true;
   Save(true);
   CheckNewMonsterCanBuy(animalID);
 }
 
 void InventoryStorage::CheckNewMonsterCanBuy(int animalID) {
   GetOrCreateInventoryData(animalID);
-  GameManager* gm = GameManager::Instance;
-  if (!gm) return;
-  const AnimalSO* animal = gm->GetAnimalByID(animalID);
-  if (!animal || animal->mergedAnimals.size() < 2) return;
-  const AnimalSO* target = animal->mergedAnimals[1];
-  if (const InventoryData* t = GetInventoryData(target->id); t && t->enabled) return;
-  if (gm->playerStats->data.money < target->price) return;
-  const AnimalSO* needed = target->condition.animal;
-  if (!needed) return;
-  const InventoryData* c = GetInventoryData(needed->id);
-  if (c && c->collectedCount >= target->condition.count)
-    wz::EventBus::Emit(EventNames::NEW_ANIMAL_CAN_BUY);
+  if (!unlockTargetOf || !playerStats) return;
+  std::optional<UnlockTarget> target = unlockTargetOf(animalID);
+  if (!target) return;
+  if (const InventoryData* t = GetInventoryData(target->animalID); t && t->enabled) return;
+  if (playerStats->data.money < target->price) return;
+  if (!target->neededAnimalID) return;
+  const InventoryData* c = GetInventoryData(*target->neededAnimalID);
+  if (c && c->collectedCount >= target->neededCount && onNewAnimalCanBuy) onNewAnimalCanBuy();
 }
 
 std::string InventoryStorage::GetJson() const {
@@ -83,7 +73,7 @@ std::string InventoryStorage::GetJson() const {
 
 void InventoryStorage::Save(bool saveCloud) {
   store_entry::Save(FILE_NAME, secret_, GetJson());
-  if (saveCloud) GameManager::RequestCloudSave();
+  if (saveCloud && requestCloudSave) requestCloudSave();
 }
 
 std::vector<InventoryData> InventoryStorage::ParseJsonList(const std::string& json,

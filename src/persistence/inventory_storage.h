@@ -1,11 +1,15 @@
 #pragma once
 // The player's collection: one record per animal met, made on demand.
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include <memory>
 
 #include "persistence/inventory_data.h"
+
+class PlayerStatsStorage;
 
 class InventoryStorage {
  public:
@@ -14,6 +18,22 @@ class InventoryStorage {
   // over the same records by id (the later one wins for a duplicated id).
   std::vector<std::shared_ptr<InventoryData>> inventory;
   std::unordered_map<int, std::shared_ptr<InventoryData>> map;
+
+  // The alternative of an animal that can be unlocked, as the catalogue gives it.
+  struct UnlockTarget {
+    int animalID = 0;
+    int price = 0;
+    std::optional<int> neededAnimalID;  // the animal whose merges unlock it; none: never
+    int neededCount = 0;
+  };
+
+  // How the storage reaches the rest of the game, set by its owner; an empty
+  // one does nothing (tests of the storage alone).
+  std::function<void()> requestCloudSave;   // after a save with the cloud flag
+  std::function<void()> onNewAnimalCanBuy;  // the map button shows its badge
+  // The second merge target of an animal, the one that can be unlocked.
+  std::function<std::optional<UnlockTarget>(int animalID)> unlockTargetOf;
+  const PlayerStatsStorage* playerStats = nullptr;  // coins and the info-window setting
 
   void InitStorage(const std::string& secret);
   InventoryData* GetInventoryData(int animalId);

@@ -1,9 +1,6 @@
 #include "persistence/player_stats_storage.h"
 
-#include "core/event_names.h"
-#include "core/game_manager.h"
 #include "persistence/encryption_helper.h"
-#include "platform/event_bus.h"
 #include "persistence/store_entry.h"
 #include "platform/json.h"
 #include "platform/log.h"
@@ -12,12 +9,12 @@ void PlayerStatsStorage::LoadPlayerStats(const std::string& secret) {
   secret_ = secret;
   if (auto text = store_entry::Load(FILE_NAME, secret_)) FillDataFromJson(*text);
   else data = PlayerStatsData{};
-  wz::EventBus::Emit(EventNames::UPDATE_HIGHSCORE_TEXT_UI);
+  if (onHighscoreChanged) onHighscoreChanged();
 }
 
 void PlayerStatsStorage::SavePlayerStats(bool saveCloud) {
   store_entry::Save(FILE_NAME, secret_, GetJson());
-  if (saveCloud) GameManager::RequestCloudSave();
+  if (saveCloud && requestCloudSave) requestCloudSave();
 }
 
 void PlayerStatsStorage::FillDataFromJson(const std::string& json) {
@@ -42,9 +39,9 @@ void PlayerStatsStorage::AddScore(int pointsAdd) {
   data.score += pointsAdd;
   if (data.score > data.highscore) {
     data.highscore = data.score;
-    GameManager::SendHighscore(data.highscore);
+    if (sendHighscore) sendHighscore(data.highscore);
     SavePlayerStats(true);
-    wz::EventBus::Emit(EventNames::UPDATE_HIGHSCORE_TEXT_UI);
+    if (onHighscoreChanged) onHighscoreChanged();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Keeps the player statistics record and saves it in the file store.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,12 @@ class PlayerStatsStorage {
  public:
   static inline const std::string FILE_NAME = "H_player_stats_data";
   PlayerStatsData data;
+
+  // How the storage reaches the rest of the game, set by its owner; an empty
+  // one does nothing (tools, tests of the storage alone).
+  std::function<void()> requestCloudSave;    // after a save with the cloud flag
+  std::function<void(int)> sendHighscore;    // a new best score for the leaderboard
+  std::function<void()> onHighscoreChanged;  // the best-score label reads it again
 
   void LoadPlayerStats(const std::string& secret);
   void SavePlayerStats(bool saveCloud);

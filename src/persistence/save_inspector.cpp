@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <set>
 
-#include "core/game_manager.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
@@ -14,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-int SaveInspector::Run(const std::string& dataDir, std::ostream& out) {
+int SaveInspector::Run(const std::string& dataDir, const std::string& password, std::ostream& out) {
   std::string dir = dataDir;
   if (dir.empty()) {
     if (char* pref = SDL_GetPrefPath("WobbleZoo", "WobbleZoo")) {
@@ -22,7 +21,6 @@ int SaveInspector::Run(const std::string& dataDir, std::ostream& out) {
       SDL_free(pref);
     }
   }
-  const std::string password = GameManager::StoragePassword();
   // The game's own files first, in a fixed order, then anything else stored there.
   std::vector<std::string> names = {PlayerStatsStorage::FILE_NAME, GameFieldStorage::FILE_NAME,
                                     InventoryStorage::FILE_NAME};

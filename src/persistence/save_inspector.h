@@ -5,7 +5,7 @@
 #include <string>
 
 struct SaveInspector {
-  // dataDir empty: the game's own data folder. Returns 0, or 1 when a file
-  // exists but cannot be opened.
-  static int Run(const std::string& dataDir, std::ostream& out);
+  // dataDir empty: the game's own data folder; password: the one the game
+  // saves with. Returns 0, or 1 when a file exists but cannot be opened.
+  static int Run(const std::string& dataDir, const std::string& password, std::ostream& out);
 };

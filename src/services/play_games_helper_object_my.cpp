@@ -14,6 +14,13 @@ void PlayGamesHelperObjectMy::CreateObject() {
   obj->AddComponent<PlayGamesHelperObjectMy>();
 }
 
+void PlayGamesHelperObjectMy::Reset() {
+  std::lock_guard lock(sQueueLock);
+  sIsDummy = false;
+  sQueue.clear();
+  sQueueEmpty = true;
+}
+
 void PlayGamesHelperObjectMy::OnCreate() {
   wz::KeepAcrossScenes(object());
   instance_ = this;

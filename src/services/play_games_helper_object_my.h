@@ -20,6 +20,8 @@ class PlayGamesHelperObjectMy : public wz::ComponentBase<PlayGamesHelperObjectMy
   static void RunOnGameThread(Action action);
   static PlayGamesHelperObjectMy* instance() { return instance_; }
   static bool isDummy() { return sIsDummy; }
+  // A new app: no dummy mode and an empty queue.
+  static void Reset();
 
   void OnCreate() override;
   void OnUpdate() override;

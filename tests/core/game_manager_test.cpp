@@ -3,17 +3,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/audio_manager.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
+#include "gameplay/game_controller.h"
 #include "persistence/game_field_storage.h"
+#include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "services/google_play_manager.h"
 #include "support/game_fixture.h"
 
 using namespace wz;
@@ -96,6 +100,27 @@ TEST_F(GameManagerTest, RestartSavesScoreZeroAndAnEmptyFieldBeforeTheNewSceneOpe
   Advance(0.2f);
   EXPECT_FALSE(old);
   EXPECT_NE(controller(), nullptr);
+}
+
+TEST_F(GameManagerTest, EveryStorageReachesTheServicesAndTheHud) {
+  StartApp();
+  GameManager* gm = manager();
+  const struct {
+    const char* what;
+    std::function<void()> saveWithCloud;
+  } cases[] = {
+      {"statistics", [gm] { gm->playerStats->SavePlayerStats(true); }},
+      {"field", [gm] { gm->gameFieldStorage->Save(true); }},
+      {"collection", [gm] { gm->inventoryStorage->Save(true); }},
+  };
+  for (const auto& c : cases) {
+    gm->googlePlayManager->needSaveGame = false;
+    c.saveWithCloud();
+    EXPECT_TRUE(gm->googlePlayManager->needSaveGame) << c.what;
+  }
+  // A new best score reaches its label through the storage's report.
+  gm->playerStats->AddScore(gm->playerStats->data.highscore + 40);
+  EXPECT_EQ(controller()->highscoreLabel->text, "Рекорд: " + std::to_string(gm->playerStats->data.highscore));
 }
 
 TEST_F(GameManagerTest, LookupByIdReturnsTheFirstRecordOrNone) {

@@ -2,6 +2,7 @@
 // remembers the animal that entered last.
 #include <gtest/gtest.h>
 
+#include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"

@@ -1,6 +1,5 @@
 #include "persistence/player_stats_storage.h"
 
-#include "core/event_names.h"
 #include <cstdio>
 #include <filesystem>
 
@@ -11,14 +10,19 @@ namespace {
 class PlayerStatsTest : public StorageTest {
  protected:
   int highscoreEvents = 0;
-  void SetUp() override {
-    StorageTest::SetUp();
-    wz::EventBus::Listen(EventNames::UPDATE_HIGHSCORE_TEXT_UI, {this, "hs"}, [this] { ++highscoreEvents; });
+  int cloudRequests = 0;
+  std::vector<int> sentHighscores;
+  // A storage whose reports outward are counted here.
+  void Link(PlayerStatsStorage& s) {
+    s.onHighscoreChanged = [this] { ++highscoreEvents; };
+    s.requestCloudSave = [this] { ++cloudRequests; };
+    s.sendHighscore = [this](int v) { sentHighscores.push_back(v); };
   }
 };
 
 TEST_F(PlayerStatsTest, FirstStartHasTheDefaultRecordAndStillAnnouncesIt) {
   PlayerStatsStorage s;
+  Link(s);
   s.LoadPlayerStats(secret);
   EXPECT_EQ(highscoreEvents, 1);
   EXPECT_EQ(s.GetJson(),
@@ -77,6 +81,7 @@ TEST_F(PlayerStatsTest, MissingKeysReadAsZeroAndOddValuesAreTakenAsTheyAre) {
 
 TEST_F(PlayerStatsTest, AddScoreRaisesTheBestOnlyWhenPassingIt) {
   PlayerStatsStorage s;
+  Link(s);
   s.LoadPlayerStats(secret);
   s.data.highscore = 20;
   s.data.score = 10;
@@ -85,11 +90,15 @@ TEST_F(PlayerStatsTest, AddScoreRaisesTheBestOnlyWhenPassingIt) {
   s.AddScore(10);  // exactly the best: nothing saved, no event
   EXPECT_EQ(s.data.highscore, 20);
   EXPECT_EQ(highscoreEvents, events);
+  EXPECT_EQ(cloudRequests, 0);
+  EXPECT_TRUE(sentHighscores.empty());
   EXPECT_NE(Stored(PlayerStatsStorage::FILE_NAME).find(R"("score":10,)"), std::string::npos);
   EXPECT_TRUE(s.UpdateHighscore());  // 20 >= 20
   s.AddScore(1);
   EXPECT_EQ(s.data.highscore, 21);
   EXPECT_EQ(highscoreEvents, events + 1);
+  EXPECT_EQ(cloudRequests, 1);  // the new best is saved with the cloud copy
+  EXPECT_EQ(sentHighscores, std::vector<int>{21});
   EXPECT_NE(Stored(PlayerStatsStorage::FILE_NAME).find(R"({"highscore":21,"score":21,)"), std::string::npos);
   EXPECT_TRUE(s.IsNewHighscore(21));
   EXPECT_FALSE(s.IsNewHighscore(20));

@@ -3,10 +3,6 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/scenes.h"
-#include "core/tag_manager.h"
-#include "monetisation/advert_manager.h"
-#include "core/lite_localization.h"
 #include "platform/file_store.h"
 #include "platform/input.h"
 #include "platform/sprites.h"
@@ -57,27 +53,20 @@ void GameFixture::StartApp(GameOptions options) {
   config.dataDir = data_->path();
   config.assetsDir = WOBBLE_ASSETS_DIR;
   config.seed = options.seed;
-  engine_ = std::make_unique<wz::Engine>(config);
-  LiteLocalization::lang = Lang::RU;  // every process starts in Russian
-  AdvertManager::Instance().Reset();
-  GameContent::Load(WOBBLE_ASSETS_DIR);
-  RegisterScenes();
-  engine_->StartScene(TagManager::TAG_LOADING_SCENE);
+  app_ = std::make_unique<AppStartup>(config);
+  app_->StartHeadless();
   if (options.startGame) {
     bool up = AdvanceUntil([this] { return controller() != nullptr; }, 5.f);
     ASSERT_TRUE(up) << "the game scene did not open";
   }
 }
 
-void GameFixture::StopApp() {
-  engine_.reset();
-  GameContent::Unload();
-}
+void GameFixture::StopApp() { app_.reset(); }
 
 bool GameFixture::AdvanceUntil(const std::function<bool()>& pred, float limit) {
   for (int frames = int(limit * 60); frames > 0; --frames) {
     if (pred()) return true;
-    engine_->Advance(1.f / 60.f);
+    app_->engine().Advance(1.f / 60.f);
   }
   return pred();
 }
@@ -98,9 +87,9 @@ wz::Vec2 ScreenAt(float worldX) {
 }
 }  // namespace
 
-void GameFixture::PointerDownAt(float worldX) { engine_->input().PointerDown(ScreenAt(worldX)); }
-void GameFixture::PointerMoveTo(float worldX) { engine_->input().PointerMove(ScreenAt(worldX)); }
-void GameFixture::PointerUpAt(float worldX) { engine_->input().PointerUp(ScreenAt(worldX)); }
+void GameFixture::PointerDownAt(float worldX) { app_->engine().input().PointerDown(ScreenAt(worldX)); }
+void GameFixture::PointerMoveTo(float worldX) { app_->engine().input().PointerMove(ScreenAt(worldX)); }
+void GameFixture::PointerUpAt(float worldX) { app_->engine().input().PointerUp(ScreenAt(worldX)); }
 
 void GameFixture::DropAt(float worldX) {
   PointerDownAt(worldX);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/game_content.h"
+#include "core/app_startup.h"
 #include "core/game_manager.h"
 #include "gameplay/game_controller.h"
 #include "platform/app.h"
@@ -32,7 +32,7 @@ class GameFixture : public ::testing::Test {
   void StartApp(GameOptions options = {});
   void StopApp();
 
-  void Advance(float seconds) { engine_->Advance(seconds); }
+  void Advance(float seconds) { app_->engine().Advance(seconds); }
   // Advances frame by frame until pred() holds or `limit` seconds passed.
   bool AdvanceUntil(const std::function<bool()>& pred, float limit);
 
@@ -47,7 +47,7 @@ class GameFixture : public ::testing::Test {
 
   GameController* controller() const;
   GameManager* manager() const { return GameManager::Instance; }
-  wz::Engine& engine() { return *engine_; }
+  wz::Engine& engine() { return app_->engine(); }
   const std::string& dataDir() const { return data_->path(); }
   // The JSON text stored in a file of the file store, or none.
   std::optional<std::string> StoredJson(const std::string& fileName) const;
@@ -55,7 +55,7 @@ class GameFixture : public ::testing::Test {
   void WriteStored(const std::string& fileName, const std::string& json) const;
 
   std::unique_ptr<TempDir> data_;
-  std::unique_ptr<wz::Engine> engine_;
+  std::unique_ptr<AppStartup> app_;
   std::unique_ptr<wz::log::Capture> log_;
 };
 

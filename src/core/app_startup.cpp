@@ -1,0 +1,37 @@
+#include "core/app_startup.h"
+
+#include "core/game_content.h"
+#include "core/lite_localization.h"
+#include "core/scenes.h"
+#include "core/tag_manager.h"
+#include "monetisation/advert_manager.h"
+#include "platform/log.h"
+#include "services/play_games_helper_object_my.h"
+
+void AppStartup::ResetProcessState() {
+  LiteLocalization::lang = Lang::RU;  // every process starts in Russian
+  AdvertManager::Instance().Reset();
+  PlayGamesHelperObjectMy::Reset();
+  GameContent::Unload();
+}
+
+AppStartup::AppStartup(wz::EngineConfig config) {
+  ResetProcessState();
+  engine_ = std::make_unique<wz::Engine>(std::move(config));
+  try {
+    GameContent::Load(engine_->assetsDir());
+  } catch (const std::exception& e) {
+    wz::log::Error("{}", e.what());  // into the log of the data folder, while the engine still runs
+    throw;
+  }
+  RegisterScenes();
+}
+
+AppStartup::~AppStartup() {
+  engine_.reset();
+  GameContent::Unload();
+}
+
+void AppStartup::StartHeadless() { engine_->StartScene(TagManager::TAG_LOADING_SCENE); }
+
+int AppStartup::RunWindow() { return engine_->Run(TagManager::TAG_LOADING_SCENE); }
