@@ -10,29 +10,11 @@
 
 using namespace wz;
 
-void OnCollisionEnterListener2D::OnContactBegin(const Contact& contact) {
-  if (listener) listener->OnCollisionEnter2D(contact);
-}
-
-Jelly::Jelly(const Jelly& o)
-    : ComponentBase<Jelly>(o),
-      spriteSkin(o.spriteSkin),
-      audioClip(o.audioClip),
-      animalID(o.animalID),
-      collided(o.collided),
-      canCollided(o.canCollided),
-      colliderRadius(o.colliderRadius),
-      mass(o.mass),
-      dampingRatio(o.dampingRatio),
-      frequency(o.frequency),
-      bones9(o.bones9),
-      internalCollisions(o.internalCollisions),
-      simplePhysics(o.simplePhysics) {}
-
 void Jelly::RemapReferences(const CloneMap& map) {
   spriteSkin = map.Map(spriteSkin);
   for (auto& b : bones9) b = map.Map(b);
-  // A copy finds its own bodies and pins when it first needs them.
+  // A copy keeps the template's settings; it finds its own bodies and pins
+  // when it first needs them.
   rbList.clear();
   fixedJoints.clear();
   ringRest_.clear();

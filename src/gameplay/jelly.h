@@ -5,6 +5,7 @@
 // bones take over.
 #include <vector>
 
+#include "gameplay/on_collision_enter_listener_2d.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -12,26 +13,8 @@
 
 struct GameFieldData;
 
-// Receives the beginning of every contact of a bone.
-class IOnCollisionEnter2D {
- public:
-  virtual ~IOnCollisionEnter2D() = default;
-  virtual void OnCollisionEnter2D(const wz::Contact& contact) = 0;
-};
-
-// Sits on each bone and passes its contacts to the animal.
-class OnCollisionEnterListener2D : public wz::ComponentBase<OnCollisionEnterListener2D> {
- public:
-  IOnCollisionEnter2D* listener = nullptr;
-  void OnContactBegin(const wz::Contact& contact) override;
-  void RemapReferences(const wz::CloneMap&) override { listener = nullptr; }
-};
-
 class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
  public:
-  Jelly() = default;
-  Jelly(const Jelly& o);
-
   wz::SkinnedSprite* spriteSkin = nullptr;
   wz::AudioClipPtr audioClip;
   int animalID = 0;
