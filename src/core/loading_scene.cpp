@@ -33,8 +33,7 @@ void BuildManager() {
 }
 
 void BuildScreen() {
-  wz::SceneObject* camObj = wz::SceneObject::Create("Main Camera");
-  camObj->AddComponent<wz::Camera>()->background = palette::Background;
+  ui::MakeMainCamera();
 
   wz::SceneObject* canvas = ui::MakeCanvas("LoadingCanvas", 0);
   auto* backdrop = ui::MakeImage(canvas, "Backdrop", palette::BackgroundLow, wz::ImageShape::Rect);

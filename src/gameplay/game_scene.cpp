@@ -293,9 +293,7 @@ std::vector<ParticleEmitter*> BuildCelebration() {
 
 void BuildGameScene() {
   SetUpLayers();
-  SceneObject* camObj = SceneObject::Create("Main Camera");
-  auto* cam = camObj->AddComponent<Camera>();
-  cam->background = palette::Background;
+  Camera* cam = ui::MakeMainCamera();
 
   // The play area takes the pointer; everything else is drawn above it.
   SceneObject* inputCanvas = ui::MakeCanvas("FieldInput", 0);

@@ -27,15 +27,27 @@ SpritePtr LoadSprite(const std::string& path, int nativeWidth, int nativeHeight,
                      float pixelsPerUnit = 100);
 
 // The world camera: orthographic, y up. orthographicSize is half the visible
-// height in world units; the width follows the output's aspect.
+// height in world units; the width follows the viewport's aspect. The camera
+// draws into its viewport, and the interface canvases of the main camera are
+// laid out in the same rectangle; the rest of the output shows bars.
 class Camera : public ComponentBase<Camera> {
  public:
   float orthographicSize = 9.6f;
   Color background = Color::Hex(0xFFF3E0);
+  // Where the camera draws: fractions of the output, x from the left and y
+  // from the bottom, like the world.
+  RectF viewport{0, 0, 1, 1};
+  Color bars = Color::Hex(0x000000);  // the output outside the viewport
   static Camera* main();  // the most recently enabled camera that is still active
   Vec2 WorldToScreen(Vec3 world) const;  // output pixels, y down
   Vec3 ScreenToWorld(Vec2 screen) const;
   float PixelsPerUnit() const;
+  // The viewport in output pixels (y down) on an output of this size; its
+  // edges fall on whole pixels so bars and picture never share a pixel.
+  RectF ViewportPixels(Vec2 outputSize) const;
+  // Covers the output outside the viewport; drawn last, over anything that
+  // strayed beyond the picture.
+  void DrawBars(Renderer& r) const;
   void OnEnable() override;
   void OnDisable() override;
 };
@@ -48,6 +60,14 @@ class Drawable : public Component {
   bool overInterface = false;
   virtual void Draw(Renderer& r, const Camera& cam) = 0;
 };
+
+// Output pixels of the frame being drawn: the window's drawable size or the
+// off-screen surface.
+Vec2 ScreenSize();
+// The part of the output the main camera draws into; the whole output when
+// there is no camera.
+RectF DrawArea(Vec2 outputSize);
+RectF DrawArea();  // on the output being drawn
 
 class SkinnedSprite;
 

@@ -21,4 +21,5 @@ inline constexpr Color Coin = Color::Hex(0xFFC107);
 inline constexpr Color Line = Color::Hex(0xE53935, 0.85f);     // the start line
 inline constexpr Color Guide = Color::Hex(0x5D4037, 0.35f);    // the drop guide
 inline constexpr Color Dim = Color::Hex(0x2B1B10, 0.55f);      // behind windows
+inline constexpr Color Letterbox = Color::Hex(0x2B1B10);       // the window around the picture
 }  // namespace palette

@@ -1,8 +1,18 @@
 #include "ui/ui_factory.h"
 
+#include "ui/camera_crop.h"
 #include "ui/palette.h"
 
 namespace ui {
+
+wz::Camera* MakeMainCamera() {
+  wz::SceneObject* obj = wz::SceneObject::Create("Main Camera");
+  auto* cam = obj->AddComponent<wz::Camera>();
+  cam->background = palette::Background;
+  cam->bars = palette::Letterbox;
+  obj->AddComponent<CameraCrop>()->targetAspect = {wz::kReferenceWidth, wz::kReferenceHeight};
+  return cam;
+}
 
 wz::SceneObject* MakeCanvas(const std::string& name, int sortingOrder, wz::SceneObject* parent) {
   wz::SceneObject* obj = wz::SceneObject::Create(name, parent);

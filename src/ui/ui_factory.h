@@ -4,9 +4,14 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/sprites.h"
 #include "platform/ui.h"
 
 namespace ui {
+
+// The scene's "Main Camera": the game's backdrop colour, fitted to the
+// portrait picture with bars around it in any other window shape.
+wz::Camera* MakeMainCamera();
 
 // A screen canvas drawn above the world.
 wz::SceneObject* MakeCanvas(const std::string& name, int sortingOrder, wz::SceneObject* parent = nullptr);

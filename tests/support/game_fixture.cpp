@@ -49,6 +49,8 @@ void GameFixture::StartApp(GameOptions options) {
   wz::EngineConfig config;
   config.headless = true;
   config.render = options.render;
+  config.width = options.width;
+  config.height = options.height;
   config.audio = false;
   config.dataDir = data_->path();
   config.assetsDir = WOBBLE_ASSETS_DIR;

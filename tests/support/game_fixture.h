@@ -21,6 +21,8 @@ struct GameOptions {
   bool render = false;
   uint64_t seed = 1234;
   bool startGame = true;  // run until the game scene is up
+  int width = 540;        // the off-screen picture when rendering
+  int height = 960;
 };
 
 class GameFixture : public ::testing::Test {

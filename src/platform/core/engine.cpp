@@ -155,6 +155,7 @@ void DrawFrame(Engine::Impl& e, Renderer& r) {
   DrawDrawables(e, r, false);
   DrawInterface(r);
   DrawDrawables(e, r, true);
+  if (cam) cam->DrawBars(r);
 }
 
 }  // namespace

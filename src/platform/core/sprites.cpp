@@ -61,25 +61,53 @@ void Camera::OnDisable() {
   std::erase_if(CameraRegistry(), [this](const Handle<Camera>& h) { return !h || h.get() == this; });
 }
 
+RectF Camera::ViewportPixels(Vec2 out) const {
+  float x0 = std::round(viewport.x * out.x), x1 = std::round((viewport.x + viewport.w) * out.x);
+  float top = std::round((1 - viewport.y - viewport.h) * out.y);
+  float bottom = std::round((1 - viewport.y) * out.y);
+  return {x0, top, x1 - x0, bottom - top};
+}
+
+void Camera::DrawBars(Renderer& r) const {
+  const float w = float(r.width()), h = float(r.height());
+  RectF v = ViewportPixels({w, h});
+  const RectF bands[4] = {{0, 0, w, v.y},
+                          {0, v.y + v.h, w, h - v.y - v.h},
+                          {0, v.y, v.x, v.h},
+                          {v.x + v.w, v.y, w - v.x - v.w, v.h}};
+  for (const RectF& b : bands)
+    if (b.w > 0 && b.h > 0) r.FillRect(b, bars);
+}
+
 float Camera::PixelsPerUnit() const {
-  Vec2 out = OutputSize();
+  RectF area = ViewportPixels(OutputSize());
   float viewH = 2 * orthographicSize;
-  return std::min(out.x / (viewH * kViewAspect), out.y / viewH);
+  return std::min(area.w / (viewH * kViewAspect), area.h / viewH);
 }
 
 Vec2 Camera::WorldToScreen(Vec3 world) const {
-  Vec2 out = OutputSize();
+  Vec2 mid = ViewportPixels(OutputSize()).Center();
   Vec3 c = transform().position();
   float ppu = PixelsPerUnit();
-  return {out.x / 2 + (world.x - c.x) * ppu, out.y / 2 - (world.y - c.y) * ppu};
+  return {mid.x + (world.x - c.x) * ppu, mid.y - (world.y - c.y) * ppu};
 }
 
 Vec3 Camera::ScreenToWorld(Vec2 screen) const {
-  Vec2 out = OutputSize();
+  Vec2 mid = ViewportPixels(OutputSize()).Center();
   Vec3 c = transform().position();
   float ppu = PixelsPerUnit();
-  return {c.x + (screen.x - out.x / 2) / ppu, c.y - (screen.y - out.y / 2) / ppu, 0};
+  if (ppu <= 0) return {c.x, c.y, 0};
+  return {c.x + (screen.x - mid.x) / ppu, c.y - (screen.y - mid.y) / ppu, 0};
 }
+
+Vec2 ScreenSize() { return OutputSize(); }
+
+RectF DrawArea(Vec2 out) {
+  if (Camera* cam = Camera::main()) return cam->ViewportPixels(out);
+  return {0, 0, out.x, out.y};
+}
+
+RectF DrawArea() { return DrawArea(OutputSize()); }
 
 // -------------------------------------------------------------- SpriteView
 

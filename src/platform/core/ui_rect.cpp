@@ -2,20 +2,42 @@
 #include <cmath>
 
 #include "platform/core/output_size.h"
+#include "platform/sprites.h"
 #include "platform/ui.h"
 
 namespace wz {
 
 namespace {
 
-float ScaleFor(Vec2 out) { return std::min(out.x / kReferenceWidth, out.y / kReferenceHeight); }
+// Canvases fill the main camera's viewport: the reference canvas fits inside
+// it and grows along the longer side.
+float ScaleFor(RectF area) { return std::min(area.w / kReferenceWidth, area.h / kReferenceHeight); }
 
 RectF CanvasRootRect() {
-  Vec2 out = OutputSize();
-  float s = ScaleFor(out);
-  Vec2 size = s > 0 ? out / s : Vec2{kReferenceWidth, kReferenceHeight};
+  RectF area = DrawArea();
+  float s = ScaleFor(area);
+  Vec2 size = s > 0 ? Vec2{area.w, area.h} / s : Vec2{kReferenceWidth, kReferenceHeight};
   return {-size.x / 2, -size.y / 2, size.x, size.y};
 }
+
+// Canvas space (reference pixels, y up, origin at the viewport's centre) to
+// output pixels and back.
+struct CanvasMapping {
+  Vec2 mid;
+  float scale;
+  Vec2 ToScreen(Vec2 canvas) const { return {mid.x + canvas.x * scale, mid.y - canvas.y * scale}; }
+  Vec2 ToCanvas(Vec2 screen) const {
+    if (scale <= 0) return {};
+    return {(screen.x - mid.x) / scale, (mid.y - screen.y) / scale};
+  }
+};
+
+CanvasMapping Mapping() {
+  RectF area = DrawArea();
+  return {area.Center(), ScaleFor(area)};
+}
+
+RectF AreaOn(const Renderer& r) { return DrawArea({float(r.width()), float(r.height())}); }
 
 // The Rect this one is laid out in, or null for the canvas itself.
 const Rect* ParentRect(const Rect& r) {
@@ -45,30 +67,20 @@ Placement Place(const Rect& r) {
 
 }  // namespace
 
-float CanvasScale(const Renderer& r) {
-  return ScaleFor({float(r.width()), float(r.height())});
-}
+float CanvasScale(const Renderer& r) { return ScaleFor(AreaOn(r)); }
 
 // ------------------------------------------------------------------ Canvas
 
 Vec2 Canvas::CanvasSize(const Renderer& r) {
-  float s = CanvasScale(r);
+  RectF area = AreaOn(r);
+  float s = ScaleFor(area);
   if (s <= 0) return {kReferenceWidth, kReferenceHeight};
-  return {float(r.width()) / s, float(r.height()) / s};
+  return {area.w / s, area.h / s};
 }
 
-Vec2 Canvas::CanvasToScreen(Vec2 canvas) const {
-  Vec2 out = OutputSize();
-  float s = ScaleFor(out);
-  return {out.x / 2 + canvas.x * s, out.y / 2 - canvas.y * s};
-}
+Vec2 Canvas::CanvasToScreen(Vec2 canvas) const { return Mapping().ToScreen(canvas); }
 
-Vec2 Canvas::ScreenToCanvas(Vec2 screen) const {
-  Vec2 out = OutputSize();
-  float s = ScaleFor(out);
-  if (s <= 0) return {};
-  return {(screen.x - out.x / 2) / s, (out.y / 2 - screen.y) / s};
-}
+Vec2 Canvas::ScreenToCanvas(Vec2 screen) const { return Mapping().ToCanvas(screen); }
 
 void Canvas::OnCreate() {
   // Children anchor to the whole screen; a Rect on the canvas says so.
@@ -99,18 +111,17 @@ RectF Rect::ScreenRect() const {
   Placement pl = Place(*this);
   Vec2 a = pl.pivot + Vec2{-pivot.x * r.w * pl.scale.x, -pivot.y * r.h * pl.scale.y};
   Vec2 b = pl.pivot + Vec2{(1 - pivot.x) * r.w * pl.scale.x, (1 - pivot.y) * r.h * pl.scale.y};
-  Vec2 out = OutputSize();
-  float s = ScaleFor(out);
+  CanvasMapping m = Mapping();
   float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
   float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
-  return {out.x / 2 + left * s, out.y / 2 - top * s, (right - left) * s, (top - bottom) * s};
+  Vec2 topLeft = m.ToScreen({left, top});
+  return {topLeft.x, topLeft.y, (right - left) * m.scale, (top - bottom) * m.scale};
 }
 
 Vec2 Rect::ScreenToLocal(Vec2 screen) const {
-  Vec2 out = OutputSize();
-  float s = ScaleFor(out);
-  if (s <= 0) return {};
-  Vec2 canvas{(screen.x - out.x / 2) / s, (out.y / 2 - screen.y) / s};
+  CanvasMapping m = Mapping();
+  if (m.scale <= 0) return {};
+  Vec2 canvas = m.ToCanvas(screen);
   Placement pl = Place(*this);
   Vec2 d = canvas - pl.pivot;
   return {pl.scale.x != 0 ? d.x / pl.scale.x : 0, pl.scale.y != 0 ? d.y / pl.scale.y : 0};

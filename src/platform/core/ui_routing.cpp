@@ -3,6 +3,7 @@
 #include "platform/core/engine_impl.h"
 #include "platform/core/output_size.h"
 #include "platform/input.h"
+#include "platform/sprites.h"
 #include "platform/ui.h"
 
 namespace wz {
@@ -92,6 +93,12 @@ Handle<Component>& Pressed() {
 }  // namespace
 
 Graphic* RaycastUI(Vec2 screen) {
+  // The bars around the picture take nothing, whatever strays into them.
+  // Pointer positions name pixels, so the viewport's far edges are outside.
+  const RectF area = DrawArea();
+  if (screen.x < area.x || screen.y < area.y || screen.x >= area.x + area.w ||
+      screen.y >= area.y + area.h)
+    return nullptr;
   std::vector<UiItem> items = CollectInterface();
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     Graphic* g = it->graphic;
