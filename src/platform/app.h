@@ -32,6 +32,9 @@ struct EngineConfig {
   bool audio = true;       // headless runs never open a sound device
   bool render = true;      // headless: create the off-screen renderer
   std::string logFile;     // empty: "<dataDir>/wobble.log"
+  // Window: open where the player left it (the window-state file in the
+  // data folder); false opens at width x height, centred.
+  bool restoreWindow = true;
 };
 
 class Engine {

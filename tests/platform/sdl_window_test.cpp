@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
+
+#include "fake_renderer.h"
+#include "support/temp_dir.h"
 
 namespace wz {
 namespace {
@@ -53,10 +57,12 @@ SDL_Event Finger(Uint32 type, float x, float y, SDL_FingerID id = 1) {
   return e;
 }
 
-SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
+SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, Uint8 repeat = 0, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = type;
+  e.key.type = type;
   e.key.keysym.sym = key;
+  e.key.keysym.mod = mod;
   e.key.repeat = repeat;
   return e;
 }
@@ -115,6 +121,26 @@ TEST_F(SdlWindowTest, EventsBecomePointerAndKeyEvents) {
         {T::KeyDown, {}, Key::Left},
         {T::KeyDown, {}, Key::Right},
         {T::KeyDown, {}, Key::P}}},
+      {"a finger while the mouse is pressed is not a second pointer",
+       {Mouse(SDL_MOUSEBUTTONDOWN, 10, 10), Finger(SDL_FINGERDOWN, 0.5f, 0.5f),
+        Finger(SDL_FINGERMOTION, 0.6f, 0.6f), Finger(SDL_FINGERUP, 0.6f, 0.6f),
+        Mouse(SDL_MOUSEBUTTONUP, 12, 12)},
+       {{T::PointerDown, {10, 10}}, {T::PointerUp, {12, 12}}}},
+      {"the mouse while a finger is down is not a second pointer",
+       {Finger(SDL_FINGERDOWN, 0.5f, 0.5f), Mouse(SDL_MOUSEBUTTONDOWN, 10, 10),
+        Mouse(SDL_MOUSEMOTION, 20, 20), Mouse(SDL_MOUSEBUTTONUP, 20, 20),
+        Finger(SDL_FINGERUP, 0.25f, 0.5f)},
+       {{T::PointerDown, {270, 480}}, {T::PointerUp, {135, 480}}}},
+      {"touches SDL makes from the mouse are ignored",
+       {[] {
+          SDL_Event e = Finger(SDL_FINGERDOWN, 0.5f, 0.5f);
+          e.tfinger.touchId = SDL_MOUSE_TOUCHID;
+          return e;
+        }()},
+       {}},
+      {"full-screen keys are not game keys",
+       {KeyEvent(SDL_KEYDOWN, SDLK_RETURN), KeyEvent(SDL_KEYUP, SDLK_RETURN)},
+       {}},
       {"Escape and the phone's Back are both Escape",
        {KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE), KeyEvent(SDL_KEYUP, SDLK_AC_BACK)},
        {{T::KeyDown, {}, Key::Escape}, {T::KeyUp, {}, Key::Escape}}},
@@ -131,6 +157,148 @@ TEST_F(SdlWindowTest, EventsBecomePointerAndKeyEvents) {
         EXPECT_EQ(got[i].key, c.expected[i].key);
       }
     }
+  }
+}
+
+TEST_F(SdlWindowTest, HighDpiOutputsMapWindowPointsToTheirPixels) {
+  // A display with two pixels per window point: the renderer draws 1080 x 1920.
+  testing_support::FakeRenderer output(1080, 1920);
+  window.SetOutput(&output);
+  auto got = Feed({Mouse(SDL_MOUSEBUTTONDOWN, 10, 20), Mouse(SDL_MOUSEMOTION, 270, 480),
+                   Mouse(SDL_MOUSEBUTTONUP, 539, 959), Finger(SDL_FINGERDOWN, 0.5f, 0.25f),
+                   Finger(SDL_FINGERUP, 1, 1)});
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].screen, Vec2(20, 40));
+  EXPECT_EQ(got[1].screen, Vec2(540, 960));
+  EXPECT_EQ(got[2].screen, Vec2(1078, 1918));
+  EXPECT_EQ(got[3].screen, Vec2(540, 480));
+  EXPECT_EQ(got[4].screen, Vec2(1080, 1920));
+  window.SetOutput(nullptr);
+}
+
+TEST_F(SdlWindowTest, F11OrAltEnterSwitchesFullScreenAndBack) {
+  ASSERT_FALSE(window.fullscreen());
+  struct Step {
+    SDL_Event key;
+    bool fullscreen;
+  } steps[] = {
+      {KeyEvent(SDL_KEYDOWN, SDLK_F11), true},
+      {KeyEvent(SDL_KEYUP, SDLK_F11), true},
+      {KeyEvent(SDL_KEYDOWN, SDLK_F11, /*repeat=*/1), true},
+      {KeyEvent(SDL_KEYDOWN, SDLK_F11), false},
+      {KeyEvent(SDL_KEYDOWN, SDLK_RETURN), false},
+      {KeyEvent(SDL_KEYDOWN, SDLK_RETURN, 0, KMOD_LALT), true},
+      {KeyEvent(SDL_KEYDOWN, SDLK_KP_ENTER, 0, KMOD_RALT), false},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(window.HandleEvent(steps[i].key, input));
+    EXPECT_EQ(window.fullscreen(), steps[i].fullscreen);
+    EXPECT_EQ(window.state().fullscreen, steps[i].fullscreen);
+  }
+  EXPECT_TRUE(input.BeginFrame().empty());
+  // Back in a window, at the size it had.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window.sdl(), &w, &h);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+}
+
+// Reopening the game brings the window back as the player left it.
+class WindowStateRestoreTest : public SdlWindowTest {
+ protected:
+  SdlWindow::Options Options() {
+    SdlWindow::Options o;
+    o.stateFile = dir.path() + "/window.json";
+    return o;
+  }
+  static void Moved(SDL_Window* w) {
+    // The window manager's report of a move.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_MOVED;
+    e.window.windowID = SDL_GetWindowID(w);
+    SDL_GetWindowPosition(w, &e.window.data1, &e.window.data2);
+    SDL_PushEvent(&e);
+  }
+  static void MoveTo(SDL_Window* w, int x, int y) {
+    SDL_SetWindowPosition(w, x, y);
+    Moved(w);
+  }
+  test::TempDir dir;
+};
+
+TEST_F(WindowStateRestoreTest, SizePlaceAndFullScreenComeBackAfterARestart) {
+  {
+    SdlWindow first(Options());
+    ASSERT_NE(first.sdl(), nullptr);
+    SDL_SetWindowSize(first.sdl(), 400, 700);
+    EXPECT_TRUE(first.PollEvents(input));
+    SDL_SetWindowPosition(first.sdl(), 50, 60);
+    Moved(first.sdl());
+    EXPECT_TRUE(first.PollEvents(input));
+  }
+  {
+    SdlWindow second(Options());
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(second.sdl(), &x, &y);
+    SDL_GetWindowSize(second.sdl(), &w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 700);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+    EXPECT_FALSE(second.fullscreen());
+    second.HandleEvent(KeyEvent(SDL_KEYDOWN, SDLK_F11), input);
+    ASSERT_TRUE(second.fullscreen());
+  }
+  {
+    SdlWindow third(Options());
+    EXPECT_TRUE(third.fullscreen());
+    // Leaving full screen finds the window's own size again.
+    third.HandleEvent(KeyEvent(SDL_KEYDOWN, SDLK_F11), input);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(third.sdl(), &w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 700);
+  }
+}
+
+TEST_F(WindowStateRestoreTest, AFrameAddedByTheWindowManagerDoesNotCreepOnEveryStart) {
+  WindowState saved;
+  saved.rect = {50, 60, 400, 700};
+  ASSERT_TRUE(saved.Save(Options().stateFile));
+  {
+    SdlWindow w(Options());
+    // The window manager puts the frame at 50, 60: the inside lands below its title bar.
+    MoveTo(w.sdl(), 51, 80);
+    EXPECT_TRUE(w.PollEvents(input));
+    EXPECT_EQ(w.state().rect, (DesktopRect{50, 60, 400, 700}));
+    for (int i = 0; i < 40; ++i) w.PollEvents(input);
+    // The player drags it later: the same frame is allowed for.
+    MoveTo(w.sdl(), 121, 150);
+    EXPECT_TRUE(w.PollEvents(input));
+    EXPECT_EQ(w.state().rect, (DesktopRect{120, 130, 400, 700}));
+  }
+  auto back = WindowState::Load(Options().stateFile);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->rect, (DesktopRect{120, 130, 400, 700}));
+}
+
+TEST_F(WindowStateRestoreTest, ADamagedOrLostStateOpensCentredOnTheDisplay) {
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  for (const char* text : {"{not json", "{\"x\": -20000, \"y\": -20000, \"width\": 400, \"height\": 700}"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(Options().stateFile) << text;
+    SdlWindow w(Options());
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(w.sdl(), &x, &y);
+    SDL_GetWindowSize(w.sdl(), &width, &height);
+    // The default portrait window, small enough for the display, in its middle.
+    EXPECT_LE(height, usable.h);
+    EXPECT_NEAR(float(width) / float(height), 540.f / 960.f, 0.01f);
+    EXPECT_EQ(x, usable.x + (usable.w - width) / 2);
+    EXPECT_EQ(y, usable.y + (usable.h - height) / 2);
   }
 }
 

@@ -102,13 +102,13 @@ TEST_F(PillarboxTest, BarsCoverEverythingOutsideThePicture) {
     return (int(c.r * 255 + 0.5f) << 16) | (int(c.g * 255 + 0.5f) << 8) | int(c.b * 255 + 0.5f);
   };
   EXPECT_EQ(rgb(0, 100), 0x0000FF);
-  EXPECT_EQ(rgb(437, 100), 0x0000FF);     // the last bar pixel on the left
-  EXPECT_EQ(rgb(438, 100), 0x00FF00);     // the first picture pixel
+  EXPECT_EQ(rgb(437, 100), 0x0000FF);  // the last bar pixel on the left
+  EXPECT_EQ(rgb(438, 100), 0x00FF00);  // the first picture pixel
   EXPECT_EQ(rgb(842, 100), 0x00FF00);
   EXPECT_EQ(rgb(843, 100), 0x0000FF);
   EXPECT_EQ(rgb(1279, 719), 0x0000FF);
-  EXPECT_EQ(rgb(640, 360), 0xFF0000);     // the wide picture inside the viewport
-  EXPECT_EQ(rgb(300, 360), 0x0000FF);     // and covered in the bar
+  EXPECT_EQ(rgb(640, 360), 0xFF0000);  // the wide picture inside the viewport
+  EXPECT_EQ(rgb(300, 360), 0x0000FF);  // and covered in the bar
   EXPECT_EQ(rgb(1000, 360), 0x0000FF);
 }
 

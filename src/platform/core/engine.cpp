@@ -8,6 +8,7 @@
 
 #include "platform/audio.h"
 #include "platform/core/engine_impl.h"
+#include "platform/core/frame_pacer.h"
 #include "platform/event_bus.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -60,6 +61,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
   log::OpenFile(config_.logFile.empty() ? dataDir_ + "/wobble.log" : config_.logFile);
+  if (!config_.assetsDir.empty()) log::Info("Assets: {}", config_.assetsDir);
 
   if (config_.seed) random::Seed(*config_.seed);
   else random::SeedFromOS();
@@ -80,8 +82,13 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   } else {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       log::Error("Cannot start the video system: {}", SDL_GetError());
-    impl_->window = std::make_unique<SdlWindow>(config_.width, config_.height);
-    if (impl_->window->sdl()) renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
+    impl_->window = std::make_unique<SdlWindow>(SdlWindow::Options{
+        config_.width, config_.height, dataDir_ + "/" + WindowState::FILE_NAME, config_.restoreWindow});
+    if (impl_->window->sdl()) {
+      renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
+      impl_->window->SetOutput(renderer_.get());
+      impl_->window->SetIcon(AssetPath("icons/wobble-zoo.svg"));
+    }
   }
   if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
   if (!audio_) audio_ = MakeSilentDevice();
@@ -244,19 +251,18 @@ int Engine::Run(const std::string& firstScene) {
     return 1;
   }
   StartScene(firstScene);
-  using Clock = std::chrono::steady_clock;
+  using Clock = FramePacer::Clock;
+  SdlWindow& window = *impl_->window;
+  FramePacer pacer;
   auto last = Clock::now();
   while (!quit_) {
-    if (impl_->window && !impl_->window->PollEvents(*input_)) break;
+    if (!window.PollEvents(*input_)) break;
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     Frame(std::min(dt, 0.1f));
-    // Vsync paces the window; without it, hold the target frame rate.
-    float budget = 1.f / float(std::max(1, targetFps_));
-    float spent = std::chrono::duration<float>(Clock::now() - now).count();
-    if (spent < budget * 0.5f)
-      std::this_thread::sleep_for(std::chrono::duration<float>(budget - spent));
+    auto wait = pacer.AfterPresent(Clock::now(), targetFps_, window.shown() ? window.VsyncRate() : 0);
+    if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
   }
   return exitCode_;
 }
@@ -279,6 +285,10 @@ std::string Engine::SystemLanguage() const {
 
 bool Engine::OpenURL(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
 
-void Engine::ExitProcess(int status) { std::_Exit(status); }
+void Engine::ExitProcess(int status) {
+  // The process ends without unwinding: keep where the window was.
+  if (gEngine && gEngine->impl_->window) gEngine->impl_->window->SaveState();
+  std::_Exit(status);
+}
 
 }  // namespace wz

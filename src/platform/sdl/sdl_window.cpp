@@ -1,9 +1,21 @@
 #include "platform/sdl/sdl_window.h"
 
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 #include "platform/log.h"
+#include "platform/render.h"
 
 namespace wz {
 namespace {
+
+// Polls after opening during which moves are the window manager's placing.
+constexpr int kSettlePolls = 30;
+// Larger offsets than a window frame are a move, not a placing.
+constexpr int kMaxFrame = 200;
 
 std::optional<Key> GameKey(SDL_Keycode code) {
   switch (code) {
@@ -19,18 +31,52 @@ std::optional<Key> GameKey(SDL_Keycode code) {
   }
 }
 
+// Every display's area, the first one first (the primary display).
+std::vector<DisplayArea> Displays() {
+  std::vector<DisplayArea> out;
+  int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect b, u;
+    if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+    out.push_back({{b.x, b.y, b.w, b.h}, {u.x, u.y, u.w, u.h}});
+  }
+  return out;
+}
+
 }  // namespace
 
-SdlWindow::SdlWindow(int width, int height) {
+SdlWindow::SdlWindow(Options options) : options_(std::move(options)) {
   // Back must reach the game as a key instead of closing the activity.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-  window_ = SDL_CreateWindow("Wobble Zoo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, SDL_WINDOW_RESIZABLE);
-  if (!window_) log::Error("Cannot open the window: {}", SDL_GetError());
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (options_.restore) {
+    std::optional<WindowState> saved;
+    if (!options_.stateFile.empty()) saved = WindowState::Load(options_.stateFile);
+    state_ = WindowState::Place(saved, Displays(), options_.width, options_.height);
+    x = state_.rect.x;
+    y = state_.rect.y;
+  } else {
+    state_.rect = {0, 0, options_.width, options_.height};
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (state_.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  if (state_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Wobble Zoo", x, y, state_.rect.w, state_.rect.h, flags);
+  if (!window_) {
+    log::Error("Cannot open the window: {}", SDL_GetError());
+    return;
+  }
+  SDL_SetWindowMinimumSize(window_, WindowState::kMinWidth, WindowState::kMinHeight);
+  if (options_.restore && !state_.fullscreen && !state_.maximized) askedAt_ = SDL_Point{x, y};
+  TrackState();
+  stateDirty_ = false;  // nothing to write until the player moves something
 }
 
 SdlWindow::~SdlWindow() {
-  if (window_) SDL_DestroyWindow(window_);
+  if (!window_) return;
+  SaveState();
+  SDL_DestroyWindow(window_);
 }
 
 Vec2 SdlWindow::WindowSize() const {
@@ -39,14 +85,17 @@ Vec2 SdlWindow::WindowSize() const {
   return {float(w), float(h)};
 }
 
-Vec2 SdlWindow::OutputScale() const {
-  Vec2 win = WindowSize();
-  if (win.x <= 0 || win.y <= 0) return {1, 1};
+Vec2 SdlWindow::OutputSize() const {
+  if (output_) return {float(output_->width()), float(output_->height())};
   int w = 0, h = 0;
-  SDL_Renderer* r = window_ ? SDL_GetRenderer(window_) : nullptr;
-  if (!r || SDL_GetRendererOutputSize(r, &w, &h) != 0) SDL_GetWindowSizeInPixels(window_, &w, &h);
-  if (w <= 0 || h <= 0) return {1, 1};
-  return {float(w) / win.x, float(h) / win.y};
+  if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+  return {float(w), float(h)};
+}
+
+Vec2 SdlWindow::OutputScale() const {
+  Vec2 win = WindowSize(), out = OutputSize();
+  if (win.x <= 0 || win.y <= 0 || out.x <= 0 || out.y <= 0) return {1, 1};
+  return {out.x / win.x, out.y / win.y};
 }
 
 bool SdlWindow::PollEvents(Input& input) {
@@ -54,7 +103,125 @@ bool SdlWindow::PollEvents(Input& input) {
   SDL_Event e;
   while (SDL_PollEvent(&e))
     if (!HandleEvent(e, input)) running = false;
+  // Moves reported from here on are the player's.
+  if (askedAt_ && ++settlePolls_ >= kSettlePolls) askedAt_.reset();
+  // A drag or a resize sends a stream of changes: write once they settle.
+  if (stateDirty_ && SDL_GetTicks64() - dirtySince_ >= 1000) SaveState();
   return running;
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+  if (!window_ || on == fullscreen()) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    log::Warning("Cannot switch full screen {}: {}", on ? "on" : "off", SDL_GetError());
+    return;
+  }
+  // Not every video driver puts the window back by itself.
+  if (!on && !state_.maximized) {
+    SDL_SetWindowSize(window_, state_.rect.w, state_.rect.h);
+    SDL_SetWindowPosition(window_, state_.rect.x + placeOffset_.x, state_.rect.y + placeOffset_.y);
+  }
+  TrackState();
+}
+
+bool SdlWindow::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SdlWindow::shown() const {
+  if (!window_) return false;
+  Uint32 f = SDL_GetWindowFlags(window_);
+  return (f & SDL_WINDOW_SHOWN) && !(f & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
+int SdlWindow::VsyncRate() const {
+  SDL_Renderer* r = window_ ? SDL_GetRenderer(window_) : nullptr;
+  SDL_RendererInfo info;
+  if (!r || SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_PRESENTVSYNC)) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    return mode.refresh_rate;
+  return 60;  // unknown: the common rate; the frame pacer checks it
+}
+
+void SdlWindow::SetIcon(const std::string& imagePath) {
+  if (!window_) return;
+  SDL_Surface* icon = nullptr;
+  if (SDL_RWops* rw = SDL_RWFromFile(imagePath.c_str(), "rb")) {
+    icon = IMG_LoadSizedSVG_RW(rw, 128, 128);
+    SDL_RWclose(rw);
+  }
+  if (!icon) {
+    log::Warning("Cannot load the window icon {}: {}", imagePath, SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void SdlWindow::TrackState() {
+  if (!window_) return;
+  const Uint32 f = SDL_GetWindowFlags(window_);
+  WindowState s = state_;
+  s.fullscreen = (f & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool minimized = (f & SDL_WINDOW_MINIMIZED) != 0;
+  if (!minimized) s.maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
+  // Only a plain window says where the window goes when it is restored.
+  if (!s.fullscreen && !s.maximized && !minimized) {
+    SDL_GetWindowPosition(window_, &s.rect.x, &s.rect.y);
+    s.rect.x -= placeOffset_.x;
+    s.rect.y -= placeOffset_.y;
+    SDL_GetWindowSize(window_, &s.rect.w, &s.rect.h);
+  }
+  if (s == state_) return;
+  state_ = s;
+  if (!stateDirty_) dirtySince_ = SDL_GetTicks64();
+  stateDirty_ = true;
+}
+
+void SdlWindow::SaveState() {
+  if (!stateDirty_ || options_.stateFile.empty()) return;
+  stateDirty_ = false;
+  state_.Save(options_.stateFile);
+}
+
+void SdlWindow::OnWindowEvent(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_MOVED:
+      // Where the window manager put the new window, against where it was
+      // asked to: the same offset comes back on every start.
+      if (askedAt_) {
+        SDL_Point offset{e.data1 - askedAt_->x, e.data2 - askedAt_->y};
+        if (std::abs(offset.x) < kMaxFrame && std::abs(offset.y) < kMaxFrame) placeOffset_ = offset;
+      }
+      TrackState();
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      TrackState();
+      break;
+    default:
+      break;
+  }
+}
+
+bool SdlWindow::HandleKey(const SDL_KeyboardEvent& key, Input& input) {
+  if (key.repeat) return true;
+  const SDL_Keycode code = key.keysym.sym;
+  const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+  if (code == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT))) {
+    if (key.type == SDL_KEYDOWN) SetFullscreen(!fullscreen());
+    return true;
+  }
+  if (auto k = GameKey(code)) {
+    if (key.type == SDL_KEYDOWN) input.KeyDown(*k);
+    else input.KeyUp(*k);
+  }
+  return true;
 }
 
 bool SdlWindow::HandleEvent(const SDL_Event& e, Input& input) {
@@ -64,26 +231,30 @@ bool SdlWindow::HandleEvent(const SDL_Event& e, Input& input) {
   };
   // Finger positions are 0..1 across the window.
   auto finger = [this](float x, float y) {
-    Vec2 win = WindowSize(), s = OutputScale();
-    return Vec2(x * win.x * s.x, y * win.y * s.y);
+    Vec2 out = OutputSize();
+    return Vec2(x * out.x, y * out.y);
   };
+  // One pointer: the mouse and a finger never press at once. The copies SDL
+  // makes of one as the other (touch as mouse, mouse as touch) are dropped.
   switch (e.type) {
     case SDL_QUIT:
       return false;
+    case SDL_WINDOWEVENT:
+      if (window_ && e.window.windowID == SDL_GetWindowID(window_)) OnWindowEvent(e.window);
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      // Touch already arrives as finger events; SDL's copies would double it.
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (e.type == SDL_MOUSEBUTTONDOWN) input.PointerDown(mouse(e.button.x, e.button.y));
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_) break;
+      mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+      if (mouseDown_) input.PointerDown(mouse(e.button.x, e.button.y));
       else input.PointerUp(mouse(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (e.motion.which == SDL_TOUCH_MOUSEID || finger_) break;
       input.PointerMove(mouse(e.motion.x, e.motion.y));
       break;
     case SDL_FINGERDOWN:
-      // One pointer: a second finger is ignored while the first is down.
-      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || finger_) break;
+      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || finger_ || mouseDown_) break;
       finger_ = e.tfinger.fingerId;
       input.PointerDown(finger(e.tfinger.x, e.tfinger.y));
       break;
@@ -98,12 +269,7 @@ bool SdlWindow::HandleEvent(const SDL_Event& e, Input& input) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (e.key.repeat) break;
-      if (auto k = GameKey(e.key.keysym.sym)) {
-        if (e.type == SDL_KEYDOWN) input.KeyDown(*k);
-        else input.KeyUp(*k);
-      }
-      break;
+      return HandleKey(e.key, input);
     default:
       break;
   }

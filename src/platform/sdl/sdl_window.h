@@ -1,24 +1,47 @@
 #pragma once
 // The game's window and its events: the mouse and one finger become the one
-// pointer, the game's keys become key events, all in output pixels.
+// pointer, the game's keys become key events, all in output pixels. F11 and
+// Alt+Enter switch full screen; the window's place, size and full-screen
+// state are kept in a window-state file between runs.
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include <SDL.h>
 
+#include "platform/core/window_state.h"
 #include "platform/input.h"
 
 namespace wz {
 
+class Renderer;
+
 class SdlWindow {
  public:
-  // Opens a resizable window; the video subsystem must be started. sdl() is
-  // null (and an error logged) when the window cannot be opened.
-  explicit SdlWindow(int width = 540, int height = 960);
-  ~SdlWindow();
+  struct Options {
+    int width = 540;   // window coordinates
+    int height = 960;
+    // Where the window state is kept; empty: nothing is remembered.
+    std::string stateFile;
+    // Open at the saved place and size when there is one (a size asked for
+    // on the command line opens centred instead).
+    bool restore = true;
+  };
+
+  // Opens a resizable high-DPI window; the video subsystem must be started.
+  // sdl() is null (and an error logged) when the window cannot be opened.
+  explicit SdlWindow(Options options);
+  SdlWindow(int width = 540, int height = 960) : SdlWindow(Options{width, height, "", false}) {}
+  ~SdlWindow();  // writes the window state when it changed
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   SDL_Window* sdl() const { return window_; }
+
+  // The renderer drawing into this window: pointer positions are given in
+  // its output pixels, which outnumber window coordinates on high-DPI
+  // displays. Without one, the window's own pixel size counts.
+  void SetOutput(const Renderer* renderer) { output_ = renderer; }
 
   // Drains SDL's event queue into input; false once the player asked to quit.
   bool PollEvents(Input& input);
@@ -26,13 +49,44 @@ class SdlWindow {
   // Translates one event; false for a quit request.
   bool HandleEvent(const SDL_Event& e, Input& input);
 
+  void SetFullscreen(bool on);
+  bool fullscreen() const;
+  // The display's refresh rate when presenting waits for it (vsync), else 0.
+  int VsyncRate() const;
+  // Shown on screen (not minimised or hidden).
+  bool shown() const;
+  // The picture in the title bar and task switcher.
+  void SetIcon(const std::string& imagePath);
+
+  // The state as it would be saved now.
+  const WindowState& state() const { return state_; }
+  // Writes the state file now when something changed since the last write.
+  void SaveState();
+
  private:
   // Output pixels per window coordinate (high-DPI outputs have more than one).
   Vec2 OutputScale() const;
   Vec2 WindowSize() const;
+  Vec2 OutputSize() const;
+  void OnWindowEvent(const SDL_WindowEvent& e);
+  // Reads the window's geometry and flags into the state.
+  void TrackState();
+  bool HandleKey(const SDL_KeyboardEvent& key, Input& input);
 
+  Options options_;
   SDL_Window* window_ = nullptr;
+  const Renderer* output_ = nullptr;
   std::optional<SDL_FingerID> finger_;  // the finger that is the pointer
+  bool mouseDown_ = false;              // the mouse button that is the pointer
+  WindowState state_;
+  // Some window managers put a new window's frame, not its inside, at the
+  // asked point. The state keeps the point to ask for, so a restart puts the
+  // window back where it was instead of a frame's height lower every time.
+  std::optional<SDL_Point> askedAt_;
+  SDL_Point placeOffset_{0, 0};
+  int settlePolls_ = 0;
+  bool stateDirty_ = false;
+  uint64_t dirtySince_ = 0;  // SDL ticks of the first unsaved change
 };
 
 }  // namespace wz

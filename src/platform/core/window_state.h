@@ -1,0 +1,48 @@
+#pragma once
+// Where the game's window was and how big, kept between runs in
+// "window.json" in the data folder (the preference store keeps the game's own
+// keys). The placement rules need no display, so they are tested headless.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wz {
+
+// A rectangle on the desktop, in window coordinates (not output pixels).
+struct DesktopRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const DesktopRect&) const = default;
+};
+
+// One display: its whole area and the part free of panels and docks.
+struct DisplayArea {
+  DesktopRect bounds;
+  DesktopRect usable;
+};
+
+struct WindowState {
+  static constexpr const char* FILE_NAME = "window.json";
+  static constexpr int kMinWidth = 180, kMinHeight = 320;
+  static constexpr int kMaxSide = 16384;
+
+  // The windowed geometry: kept while maximised or full screen, so leaving
+  // them brings the window back where it was. x, y is the point the window
+  // is opened at (some window managers put the frame's corner there).
+  DesktopRect rect{0, 0, 540, 960};
+  bool maximized = false;
+  bool fullscreen = false;
+  bool operator==(const WindowState&) const = default;
+
+  // None when the file is missing; none and a warning when it is damaged.
+  static std::optional<WindowState> Load(const std::string& path);
+  bool Save(const std::string& path) const;
+
+  // Where the window opens: the saved state when enough of it lies on a
+  // display that exists (shrunk to fit that display), else `defaultSize`
+  // centred on the first display, shrunk to fit and keeping its shape.
+  // Without any display the default size is used as it is.
+  static WindowState Place(const std::optional<WindowState>& saved, const std::vector<DisplayArea>& displays,
+                           int defaultWidth, int defaultHeight);
+};
+
+}  // namespace wz
