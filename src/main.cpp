@@ -12,6 +12,7 @@
 #include "core/game_manager.h"
 #include "gameplay/bot.h"
 #include "persistence/save_inspector.h"
+#include "platform/install_layout.h"
 
 #ifndef WOBBLE_ASSETS_DIR
 #define WOBBLE_ASSETS_DIR "assets"
@@ -43,16 +44,16 @@ int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::st
 int main(int argc, char** argv) {
   CLI::App app{"Wobble Zoo: a soft-body merge game"};
   app.set_help_flag("-h,--help", "Show this help");
-  std::string dataDir, assetsDir = WOBBLE_ASSETS_DIR, screenshot;
+  std::string dataDir, assetsDir, screenshot;
   std::optional<uint64_t> seed;
   bool headless = false, bot = false;
   float seconds = 10;
   int width = 540, height = 960;
   app.add_option("--data-dir", dataDir, "Folder for saves, preferences and the log");
-  app.add_option("--assets", assetsDir, "Folder of the game's assets")->capture_default_str();
+  app.add_option("--assets", assetsDir, "Folder of the game's assets (default: the installed ones)");
   app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)");
-  app.add_option("--width", width, "Window width in pixels")->capture_default_str();
-  app.add_option("--height", height, "Window height in pixels")->capture_default_str();
+  auto* widthOpt = app.add_option("--width", width, "Window width in pixels")->capture_default_str();
+  auto* heightOpt = app.add_option("--height", height, "Window height in pixels")->capture_default_str();
   app.add_flag("--headless", headless, "Run without a window on a virtual clock");
   app.add_option("--seconds", seconds, "Headless: seconds of time to run")->capture_default_str();
   app.add_option("--screenshot", screenshot, "Headless: write a PNG of the last frame");
@@ -82,9 +83,11 @@ int main(int argc, char** argv) {
   }
   wz::EngineConfig config;
   config.dataDir = dataDir;
-  config.assetsDir = assetsDir;
+  config.assetsDir = assetsDir.empty() ? wz::FindAssetsDir(WOBBLE_ASSETS_DIR) : assetsDir;
   config.seed = seed;
   config.width = width;
   config.height = height;
+  // A size asked for opens as asked; otherwise the window comes back as it was left.
+  config.restoreWindow = !widthOpt->count() && !heightOpt->count();
   return RunGame(config, headless, seconds, screenshot, bot);
 }
