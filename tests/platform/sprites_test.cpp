@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "fake_renderer.h"
+#include "support/expect_near.h"
 #include "platform/app.h"
 
 namespace wz {
@@ -15,10 +16,7 @@ namespace {
 using testing_support::FakeRenderer;
 using testing_support::HeadlessEngine;
 
-void ExpectNear(Vec2 a, Vec2 b, float tol = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-}
+using test::ExpectNear;
 
 // ------------------------------------------------------------------ Camera
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "fake_renderer.h"
+#include "support/expect_near.h"
 #include "platform/input.h"
 #include "platform/sdl/sdl_renderer.h"
 
@@ -18,12 +19,7 @@ namespace {
 using testing_support::FakeRenderer;
 using testing_support::HeadlessEngine;
 
-void ExpectRect(RectF a, RectF b, float tol = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.w, b.w, tol);
-  EXPECT_NEAR(a.h, b.h, tol);
-}
+using test::ExpectRect;
 
 SceneObject* MakeCanvas(int order = 0) {
   SceneObject* o = SceneObject::Create("Canvas");

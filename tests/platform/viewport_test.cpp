@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_renderer.h"
+#include "support/expect_near.h"
 #include "platform/input.h"
 #include "platform/sprites.h"
 #include "platform/ui.h"
@@ -14,17 +15,8 @@ namespace {
 using testing_support::FakeRenderer;
 using testing_support::HeadlessEngine;
 
-void ExpectRect(RectF a, RectF b, float tol = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.w, b.w, tol);
-  EXPECT_NEAR(a.h, b.h, tol);
-}
-
-void ExpectNear(Vec2 a, Vec2 b, float tol = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-}
+using test::ExpectNear;
+using test::ExpectRect;
 
 TEST(CameraViewport, FractionsBecomeWholePixelsMeasuredFromTheBottom) {
   HeadlessEngine host;
