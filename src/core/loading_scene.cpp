@@ -1,8 +1,8 @@
 // The loading scene: the manager object with its audio player, and the
 // loading screen.
 #include "core/audio_manager.h"
-#include "core/game_manager.h"
 #include "core/game_content.h"
+#include "core/game_manager.h"
 #include "core/loading_controller.h"
 #include "core/scenes.h"
 #include "core/tag_manager.h"
@@ -12,6 +12,7 @@
 #include "platform/sprites.h"
 #include "platform/tween.h"
 #include "ui/palette.h"
+#include "ui/saving_off_notice.h"
 #include "ui/ui_factory.h"
 
 namespace {
@@ -80,6 +81,7 @@ void BuildScreen() {
 void BuildLoadingScene() {
   BuildManager();
   BuildScreen();
+  SavingOffNotice::Build();
 }
 
 void RegisterScenes() {

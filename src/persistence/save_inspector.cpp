@@ -1,27 +1,32 @@
 #include "persistence/save_inspector.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
+#include "platform/data_folder.h"
 #include "platform/file_store.h"
+#include "platform/json.h"
 
 namespace fs = std::filesystem;
 
-int SaveInspector::Run(const std::string& dataDir, const std::string& password, std::ostream& out) {
-  std::string dir = dataDir;
-  if (dir.empty()) {
-    if (char* pref = SDL_GetPrefPath("WobbleZoo", "WobbleZoo")) {
-      dir = pref;
-      SDL_free(pref);
-    }
-  }
-  // The game's own files first, in a fixed order, then anything else stored there.
+namespace {
+
+enum class State { Missing, Ok, Unreadable };
+
+struct FileReport {
+  std::string name;
+  State state = State::Missing;
+  std::map<std::string, std::string> entries;
+};
+
+// The game's own files first, in a fixed order, then anything else stored there.
+std::vector<std::string> FileNames(const std::string& dir) {
   std::vector<std::string> names = {PlayerStatsStorage::FILE_NAME, GameFieldStorage::FILE_NAME,
                                     InventoryStorage::FILE_NAME};
   std::set<std::string> known(names.begin(), names.end());
@@ -34,26 +39,87 @@ int SaveInspector::Run(const std::string& dataDir, const std::string& password, 
   }
   std::sort(others.begin(), others.end());
   names.insert(names.end(), others.begin(), others.end());
+  return names;
+}
 
-  int status = 0;
-  out << "data folder: " << dir << "\n";
-  for (const std::string& name : names) {
-    std::string path = wz::FileStore::PathIn(dir, name);
-    if (!fs::exists(path, ec)) {
-      out << name << ": missing\n";
-      continue;
+FileReport Inspect(const std::string& dir, const std::string& name, const std::string& password) {
+  FileReport report;
+  report.name = name;
+  std::string path = wz::FileStore::PathIn(dir, name);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return report;
+  wz::FileStore file(name);
+  if (!file.LoadFrom(path, password)) {
+    report.state = State::Unreadable;
+    return report;
+  }
+  report.state = State::Ok;
+  report.entries = file.entries();
+  return report;
+}
+
+void PrintText(const std::string& dir, const std::vector<FileReport>& reports, std::ostream& out) {
+  std::error_code ec;
+  out << "data folder: " << dir << (fs::is_directory(dir, ec) ? "" : " (does not exist)") << "\n";
+  for (const FileReport& r : reports) {
+    if (r.state == State::Missing) {
+      out << r.name << ": missing\n";
+    } else if (r.state == State::Unreadable) {
+      out << r.name << ": cannot be opened (damaged, or saved with another password)\n";
+    } else if (r.entries.empty()) {
+      out << r.name << ": (no entries)\n";
     }
-    wz::FileStore file(name);
-    if (!file.LoadFrom(path, password)) {
-      out << name << ": cannot be opened (damaged, or saved with another password)\n";
-      status = 1;
-      continue;
-    }
-    if (file.entries().empty()) out << name << ": (no entries)\n";
-    for (auto& [key, value] : file.entries()) {
-      if (key == "json") out << name << ": " << value << "\n";
-      else out << name << " [" << key << "]: " << value << "\n";
+    for (auto& [key, value] : r.entries) {
+      if (key == "json")
+        out << r.name << ": " << value << "\n";
+      else
+        out << r.name << " [" << key << "]: " << value << "\n";
     }
   }
+}
+
+void PrintJson(const std::string& dir, const std::vector<FileReport>& reports, std::ostream& out) {
+  using wz::json::Json;
+  Json files = Json::object();
+  for (const FileReport& r : reports) {
+    Json file = Json::object();
+    file["state"] = r.state == State::Ok ? "ok" : r.state == State::Missing ? "missing" : "unreadable";
+    if (r.state == State::Ok) {
+      Json entries = Json::object();
+      for (auto& [key, text] : r.entries) {
+        // The storages keep their record as JSON text under "json": it is
+        // nested as a value; a text that does not parse stays a text.
+        Json value = text;
+        if (key == "json") {
+          Json parsed = Json::parse(text, nullptr, false);
+          if (!parsed.is_discarded()) value = std::move(parsed);
+        }
+        entries[key] = std::move(value);
+      }
+      file["entries"] = std::move(entries);
+    }
+    files[r.name] = std::move(file);
+  }
+  Json doc = Json::object();
+  doc["dataFolder"] = dir;
+  doc["files"] = std::move(files);
+  out << doc.dump(2) << "\n";
+}
+
+}  // namespace
+
+int SaveInspector::Run(const std::string& dataDir, const std::string& password, std::ostream& out,
+                       Format format) {
+  const std::string dir = dataDir.empty() ? wz::DefaultDataDir() : dataDir;
+  std::vector<FileReport> reports;
+  int status = 0;
+  for (const std::string& name : FileNames(dir)) {
+    reports.push_back(Inspect(dir, name, password));
+    if (reports.back().state == State::Unreadable) status = 1;
+  }
+  if (format == Format::Json)
+    PrintJson(dir, reports, out);
+  else
+    PrintText(dir, reports, out);
   return status;
 }

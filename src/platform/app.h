@@ -26,7 +26,7 @@ struct EngineConfig {
   bool headless = false;
   int width = 540;   // window or off-screen surface, pixels
   int height = 960;
-  std::string dataDir;    // empty: the platform's per-user folder
+  std::string dataDir;    // empty: the player's own folder (DefaultDataDir)
   std::string assetsDir;  // read-only data: art, catalogue, sounds, fonts
   std::optional<uint64_t> seed;  // shared random generator; none: seeded from the OS
   bool audio = true;       // headless runs never open a sound device
@@ -50,6 +50,10 @@ class Engine {
 
   const EngineConfig& config() const { return config_; }
   const std::string& dataDir() const { return dataDir_; }
+  // False when the data folder could not be made or written at start: the
+  // game then plays on without saving. saveProblem() says why.
+  bool canSave() const { return saveProblem_.empty(); }
+  const std::string& saveProblem() const { return saveProblem_; }
   const std::string& assetsDir() const { return config_.assetsDir; }
   std::string AssetPath(const std::string& relative) const;
 
@@ -88,6 +92,8 @@ class Engine {
   struct Impl;  // scene tree and clock state, see platform/core/engine_impl.h
 
  private:
+  // Runs OnStart of every component waiting for its first update.
+  void StartPending();
   friend class SceneObject;
   friend class SceneManager;
   friend class Time;
@@ -99,6 +105,7 @@ class Engine {
 
   EngineConfig config_;
   std::string dataDir_;
+  std::string saveProblem_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<AudioDevice> audio_;
   std::unique_ptr<Input> input_;

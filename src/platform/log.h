@@ -1,6 +1,7 @@
 #pragma once
 // Levelled log: information, warning, error. Lines go to the console and to
 // the log file; tests attach a capture sink and read the lines back.
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::form
 void Exception(const std::exception& e, const std::string& prefix = "");
 std::string StackTrace();
 
-void OpenFile(const std::string& path);  // also writes to this file
+// Also writes to this file. The previous run's log is kept beside it as
+// "<name>.old.<ext>"; a log that grows past the limit moves there too.
+constexpr size_t kLogFileLimit = size_t(1) << 20;
+void OpenFile(const std::string& path, size_t limitBytes = kLogFileLimit);
+void CloseFile();
 void SetConsole(bool on);
 
 struct Line {

@@ -6,7 +6,9 @@
 
 namespace wz::prefs {
 
-void Load(const std::string& path);  // called by the engine at start
+// Called by the engine at start. Not writable: Save keeps the values in memory
+// only (the data folder cannot take files).
+void Load(const std::string& path, bool writable = true);
 float GetFloat(const std::string& key, float defaultValue);
 std::string GetString(const std::string& key, const std::string& defaultValue = "");
 bool HasKey(const std::string& key);

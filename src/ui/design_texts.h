@@ -25,5 +25,11 @@ inline std::string LeaderboardEmpty() {
   return Pick("Войдите, чтобы увидеть лучших игроков", "Sign in to see the top players",
               "En iyi oyuncuları görmek için giriş yapın");
 }
+// The notice shown when the data folder cannot take saves.
+inline std::string SavingOff() {
+  return Pick("Прогресс не сохраняется: папка недоступна",
+              "Progress is not saved: the folder is not writable",
+              "İlerleme kaydedilmiyor: klasöre yazılamıyor");
+}
 
 }  // namespace design_texts

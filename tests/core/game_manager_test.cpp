@@ -19,6 +19,7 @@
 #include "platform/render.h"
 #include "services/google_play_manager.h"
 #include "support/game_fixture.h"
+#include "ui/palette.h"
 
 using namespace wz;
 
@@ -192,6 +193,31 @@ TEST_F(GameManagerTest, HeadlessScreenshotOfTheLoadingScreenShowsTheLabel) {
         ++textPixels;
     }
   EXPECT_GT(textPixels, 20);
+}
+
+// Pixels in an object's on-screen rectangle close to a colour.
+int PixelsLike(Renderer& ren, const std::string& objectName, Color color) {
+  SceneObject* obj = SceneManager::ActiveScene()->Find(objectName);
+  if (!obj) return -1;
+  RectF r = obj->GetComponent<Rect>()->ScreenRect();
+  int n = 0;
+  for (int y = int(r.y); y < int(r.y + r.h); y += 2)
+    for (int x = int(r.x); x < int(r.x + r.w); x += 2) {
+      Color c = ren.ReadPixel(x, y);
+      n += std::abs(c.r - color.r) < 0.1f && std::abs(c.g - color.g) < 0.1f && std::abs(c.b - color.b) < 0.1f;
+    }
+  return n;
+}
+
+TEST_F(GameManagerTest, AScreenshotOnTheFrameTheGameSceneOpensShowsItStarted) {
+  StartApp({.render = true, .startGame = false});
+  ASSERT_TRUE(
+      AdvanceUntil([] { return SceneManager::ActiveScene()->name() == TagManager::TAG_GAME_SCENE; }, 5));
+  ASSERT_TRUE(engine().SaveScreenshot(dataDir() + "/opened.png"));
+  Renderer& ren = *engine().renderer();
+  // The score is written and the button that appears only for a rewarded change is hidden.
+  EXPECT_GT(PixelsLike(ren, "ScoreLabel", palette::Text), 20);
+  EXPECT_EQ(PixelsLike(ren, "ChangeAnimal", palette::Available), 0);
 }
 
 }  // namespace

@@ -211,7 +211,9 @@ TEST_F(FileStoreTest, AStaleTempFileFromACrashIsHarmless) {
   FileStore out("s");
   out.Add("round", "1");
   ASSERT_TRUE(out.SaveTo(path, kPassword));
-  WriteBytes(path + ".tmp", Bytes(10000, 0xAB));
+  // What a writer killed mid-save leaves beside the file.
+  const std::string stale = path + ".999999-Ab12Cd.tmp";
+  WriteBytes(stale, Bytes(10000, 0xAB));
 
   FileStore in("s");
   ASSERT_TRUE(in.LoadFrom(path, kPassword));
@@ -219,9 +221,9 @@ TEST_F(FileStoreTest, AStaleTempFileFromACrashIsHarmless) {
 
   out.Add("round", "2");
   ASSERT_TRUE(out.SaveTo(path, kPassword));
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
   ASSERT_TRUE(in.LoadFrom(path, kPassword));
   EXPECT_EQ(in.GetText("round"), "2");
+  EXPECT_EQ(ReadBytes(stale).size(), 10000u);  // another writer's file is not the save's to touch
 }
 
 TEST_F(FileStoreTest, SaveCreatesTheFolderAndReportsFailures) {
@@ -234,7 +236,8 @@ TEST_F(FileStoreTest, SaveCreatesTheFolderAndReportsFailures) {
   const std::string blocked = PathOf("blocked");
   fs::create_directories(fs::path(blocked) / "inside");
   EXPECT_FALSE(out.SaveTo(blocked, kPassword));
-  EXPECT_FALSE(fs::exists(blocked + ".tmp"));
+  for (auto& entry : fs::directory_iterator(dir_))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   EXPECT_TRUE(fs::is_directory(blocked));
 
   // A plain file where the folder should be.

@@ -48,7 +48,7 @@ TEST_F(PrefsTest, ValuesSurviveASaveAndALoad) {
   SetString("gone", "x");
   DeleteKey("gone");
   Save();
-  EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+  for (auto& entry : fs::directory_iterator(dir_)) EXPECT_EQ(entry.path(), path_);  // no temporary file left
 
   Reset();
   EXPECT_FALSE(HasKey("music"));
@@ -64,6 +64,18 @@ TEST_F(PrefsTest, ValuesSurviveASaveAndALoad) {
   auto j = nlohmann::json::parse(ReadFile());
   EXPECT_EQ(j["language"], "tr");
   EXPECT_EQ(j.size(), 4u);
+}
+
+TEST_F(PrefsTest, AStoreLoadedAsNotWritableKeepsItsValuesInMemoryAndSaysNothing) {
+  WriteFile(R"({"music": 0.25})");
+  log::Capture capture;
+  Load(path_, false);
+  EXPECT_EQ(GetFloat("music", 0), 0.25f);
+  SetFloat("music", 0.5f);
+  Save();
+  EXPECT_EQ(GetFloat("music", 0), 0.5f);
+  EXPECT_EQ(ReadFile(), R"({"music": 0.25})");
+  EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST_F(PrefsTest, MissingKeysAndWrongTypesGiveTheDefault) {

@@ -1,30 +1,12 @@
 #include "support/game_fixture.h"
 
 #include <cstdlib>
-#include <random>
 
 #include "platform/file_store.h"
 #include "platform/input.h"
 #include "platform/sprites.h"
 
 namespace test {
-
-TempDir::TempDir() {
-  std::random_device rd;
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    auto p = base / ("wobble-test-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(p)) {
-      path_ = p.string();
-      break;
-    }
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 // Built here from the numbers, not with the game's own helper, so the tests check the order.
 std::string Password() {

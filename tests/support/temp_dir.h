@@ -1,19 +1,12 @@
 #pragma once
-#include <string>
+#include "platform/temporary_folder.h"
 
 namespace test {
 
 // A fresh folder under the system temp dir, removed with the object.
-class TempDir {
+class TempDir : public wz::TemporaryFolder {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TempDir() : TemporaryFolder("wobble-test") {}
 };
 
 }  // namespace test

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "platform/audio.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/engine_impl.h"
 #include "platform/core/frame_pacer.h"
+#include "platform/data_folder.h"
+#include "platform/display.h"
 #include "platform/event_bus.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -27,6 +30,7 @@ namespace {
 Engine* gEngine = nullptr;
 constexpr float kFrame = 1.f / 60.f;
 constexpr int kMaxFixedStepsPerFrame = 5;  // a slow frame slows the game instead of spiralling
+
 }  // namespace
 
 Engine::Impl& EngineImpl() { return *Engine::Get().impl_; }
@@ -48,19 +52,18 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   }
   gEngine = this;
 
-  dataDir_ = config_.dataDir;
-  if (dataDir_.empty()) {
-    if (char* pref = SDL_GetPrefPath("WobbleZoo", "WobbleZoo")) {
-      dataDir_ = pref;
-      SDL_free(pref);
-    } else {
-      dataDir_ = ".";
-    }
-  }
+  dataDir_ = config_.dataDir.empty() ? DefaultDataDir() : config_.dataDir;
   while (dataDir_.size() > 1 && dataDir_.back() == '/') dataDir_.pop_back();
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir_, ec);
-  log::OpenFile(config_.logFile.empty() ? dataDir_ + "/wobble.log" : config_.logFile);
+  saveProblem_ = PrepareDataDir(dataDir_);
+  if (saveProblem_.empty()) {
+    log::OpenFile(config_.logFile.empty() ? dataDir_ + "/wobble.log" : config_.logFile);
+    RemoveStaleTemporaryFiles(dataDir_);
+  } else {
+    // Said once here; every save after this is skipped without a word.
+    log::CloseFile();
+    log::Error("Cannot save in {}: {}. The game plays on without saving.",
+               dataDir_.empty() ? std::string("the data folder") : dataDir_, saveProblem_);
+  }
   if (!config_.assetsDir.empty()) log::Info("Assets: {}", config_.assetsDir);
 
   if (config_.seed) random::Seed(*config_.seed);
@@ -69,7 +72,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   // A new app: the bus and the preference store start empty.
   EventBus::Reset();
   prefs::Reset();
-  prefs::Load(dataDir_ + "/prefs.json");
+  prefs::Load(dataDir_.empty() ? std::string() : dataDir_ + "/prefs.json", canSave());
   layers::ResetMatrix();
 
   input_ = std::make_unique<Input>();
@@ -80,17 +83,20 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   if (config_.headless) {
     if (config_.render) renderer_ = MakeOffscreenRenderer(config_.width, config_.height, fontDir);
   } else {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      log::Error("Cannot start the video system: {}", SDL_GetError());
-    impl_->window = std::make_unique<SdlWindow>(SdlWindow::Options{
-        config_.width, config_.height, dataDir_ + "/" + WindowState::FILE_NAME, config_.restoreWindow});
-    if (impl_->window->sdl()) {
-      renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
-      impl_->window->SetOutput(renderer_.get());
-      impl_->window->SetIcon(AssetPath("icons/wobble-zoo.svg"));
+    if (std::string why = NoDisplayReason(); !why.empty()) {
+      log::Error("No window: {}", why);
+    } else {
+      impl_->window = std::make_unique<SdlWindow>(SdlWindow::Options{
+          config_.width, config_.height, dataDir_ + "/" + WindowState::FILE_NAME, config_.restoreWindow});
+      if (impl_->window->sdl()) {
+        renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
+        impl_->window->SetOutput(renderer_.get());
+        impl_->window->SetIcon(AssetPath("icons/wobble-zoo.svg"));
+      }
     }
   }
-  if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
+  // Sound only for a window that is seen (and heard).
+  if (!config_.headless && config_.audio && renderer_) audio_ = MakeMixerDevice();
   if (!audio_) audio_ = MakeSilentDevice();
 }
 
@@ -121,8 +127,8 @@ void Engine::StartScene(const std::string& firstScene) {
 
 void Engine::Advance(float seconds) {
   // Whole frames of the virtual clock; rounding keeps 0.3 s at 18 frames.
-  int frames = int(std::lround(double(seconds) * 60.0));
-  for (int i = 0; i < frames && !quit_; ++i) Frame(kFrame);
+  int64_t frames = std::llround(double(seconds) * 60.0);
+  for (int64_t i = 0; i < frames && !quit_; ++i) Frame(kFrame);
 }
 
 namespace {
@@ -202,16 +208,7 @@ void Engine::Frame(float unscaledDt) {
   }
 
   // Start before the first update, then updates.
-  while (!e.startQueue.empty()) {
-    auto queue = std::move(e.startQueue);
-    e.startQueue.clear();
-    for (auto& h : queue) {
-      Component* c = h.get();
-      if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
-      c->started_ = true;
-      c->OnStart();
-    }
-  }
+  StartPending();
   std::vector<Handle<Component>> comps;
   CollectComponents(e, comps);
   for (auto& h : comps)
@@ -236,18 +233,35 @@ void Engine::Frame(float unscaledDt) {
   e.ApplySceneLoad();
 }
 
+void Engine::StartPending() {
+  Impl& e = *impl_;
+  while (!e.startQueue.empty()) {
+    auto queue = std::move(e.startQueue);
+    e.startQueue.clear();
+    for (auto& h : queue) {
+      Component* c = h.get();
+      if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->OnStart();
+    }
+  }
+}
+
 bool Engine::SaveScreenshot(const std::string& pngPath) {
   if (!renderer_) {
     log::Error("No renderer: cannot write the screenshot {}", pngPath);
     return false;
   }
+  // A scene loaded at the end of the last frame has not started yet; the
+  // window would show it only after its start, so the picture does too.
+  StartPending();
   DrawFrame(*impl_, *renderer_);
   return renderer_->SavePng(pngPath);
 }
 
 int Engine::Run(const std::string& firstScene) {
   if (!impl_->window || !impl_->window->sdl() || !renderer_) {
-    log::Error("No window could be opened (is there a display?); try --headless");
+    log::Error("No window could be opened; try --headless");
     return 1;
   }
   StartScene(firstScene);

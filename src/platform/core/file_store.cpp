@@ -122,9 +122,16 @@ std::string FileStore::GetText(const std::string& key) const {
 
 bool FileStore::Has(const std::string& key) const { return entries_.count(key) > 0; }
 
-bool FileStore::Save(const std::string& password) { return SaveTo(path(), password); }
+bool FileStore::Save(const std::string& password) {
+  // The engine has said once that the data folder takes no files.
+  if (!Engine::Get().canSave()) return false;
+  return SaveTo(path(), password);
+}
 
-bool FileStore::Load(const std::string& password) { return LoadFrom(path(), password); }
+bool FileStore::Load(const std::string& password) {
+  if (Engine::Get().dataDir().empty()) return false;  // no folder: nothing was ever saved
+  return LoadFrom(path(), password);
+}
 
 bool FileStore::SaveTo(const std::string& filePath, const std::string& password) {
   std::string bytes;

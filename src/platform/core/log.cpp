@@ -1,18 +1,82 @@
 #include "platform/log.h"
 
 #include <execinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 namespace wz::log {
 namespace {
+
+// "wobble.log" -> "wobble.old.log".
+std::string OldLogPath(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".old";
+  return path.substr(0, dot) + ".old" + path.substr(dot);
+}
+
+// The log of this run, with the previous run's log kept beside it: opening
+// moves a non-empty log aside, and a log that reaches its limit does the same,
+// so the two files never hold more than twice the limit.
+class KeptLogSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  KeptLogSink(std::string path, size_t limit)
+      : path_(std::move(path)), old_(OldLogPath(path_)), limit_(limit) {
+    Rotate();
+  }
+  ~KeptLogSink() override {
+    if (file_) std::fclose(file_);
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    if (written_ > 0 && written_ + line.size() > limit_) Rotate();
+    if (!file_) return;
+    written_ += std::fwrite(line.data(), 1, line.size(), file_);
+    // Every line reaches the file at once: the log of a crash is the one that matters.
+    std::fflush(file_);
+  }
+  void flush_() override {
+    if (file_) std::fflush(file_);
+  }
+
+ private:
+  void Rotate() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    written_ = 0;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && st.st_size > 0) std::rename(path_.c_str(), old_.c_str());
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    file_ = ::fdopen(fd, "w");
+    if (!file_) {
+      ::close(fd);
+      throw std::runtime_error(std::strerror(errno));
+    }
+  }
+
+  std::string path_, old_;
+  size_t limit_;
+  std::FILE* file_ = nullptr;
+  size_t written_ = 0;
+};
 
 struct State {
   std::mutex mutex;
@@ -73,18 +137,23 @@ void Exception(const std::exception& e, const std::string& prefix) {
   Error(prefix + e.what() + "\n" + StackTrace());
 }
 
-void OpenFile(const std::string& path) {
+void OpenFile(const std::string& path, size_t limitBytes) {
   State& s = S();
   std::lock_guard lock(s.mutex);
+  s.file.reset();
   try {
-    spdlog::drop("wobble-file");
-    s.file = spdlog::basic_logger_mt("wobble-file", path, true);
+    s.file = std::make_shared<spdlog::logger>("wobble-file", std::make_shared<KeptLogSink>(path, limitBytes));
     s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%L] %v");
-    s.file->flush_on(spdlog::level::info);
   } catch (const std::exception& e) {
     s.file.reset();
     s.console->warn("Cannot open log file {}: {}", path, e.what());
   }
+}
+
+void CloseFile() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.file.reset();
 }
 
 void SetConsole(bool on) {

@@ -20,6 +20,7 @@ using Value = std::variant<float, std::string>;
 struct Store {
   std::map<std::string, Value> values;
   std::string path;
+  bool writable = true;
 };
 
 Store& S() {
@@ -29,10 +30,12 @@ Store& S() {
 
 }  // namespace
 
-void Load(const std::string& path) {
+void Load(const std::string& path, bool writable) {
   Store& s = S();
   s.values.clear();
   s.path = path;
+  s.writable = writable;
+  if (path.empty()) return;  // no data folder: nothing was ever saved
 
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec) return;  // first run: nothing saved yet
@@ -77,6 +80,7 @@ void DeleteKey(const std::string& key) { S().values.erase(key); }
 
 void Save() {
   Store& s = S();
+  if (!s.writable) return;
   if (s.path.empty()) {
     log::Warning("Preferences not saved: no preferences file was loaded");
     return;
@@ -100,6 +104,7 @@ void Reset() {
   Store& s = S();
   s.values.clear();
   s.path.clear();
+  s.writable = true;
 }
 
 }  // namespace wz::prefs
