@@ -1,10 +1,18 @@
 // wobble: the game in a window, headless runs for tests and soak play, and
 // the save inspector.
+#include <fcntl.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -12,13 +20,67 @@
 #include "core/game_manager.h"
 #include "gameplay/bot.h"
 #include "persistence/save_inspector.h"
+#include "platform/data_folder.h"
+#include "platform/display.h"
 #include "platform/install_layout.h"
+#include "platform/temporary_folder.h"
 
 #ifndef WOBBLE_ASSETS_DIR
 #define WOBBLE_ASSETS_DIR "assets"
 #endif
 
 namespace {
+
+// The longest run whose count of 1/60 s frames fits 32 bits (about 414 days).
+constexpr double kMaxSeconds = double(std::numeric_limits<int32_t>::max()) / 60.0;
+
+// Checks of option values: each returns the empty text or what is wrong.
+std::string SecondsProblem(const std::string& text) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v) || v <= 0)
+    return "'" + text + "' is not a number of seconds above 0";
+  if (v > kMaxSeconds)
+    return "'" + text + "' is too long (at most " + std::to_string(int64_t(kMaxSeconds)) + " s)";
+  return "";
+}
+
+std::string SeedProblem(const std::string& text) {
+  bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  errno = 0;
+  if (digits) std::strtoull(text.c_str(), nullptr, 10);
+  if (!digits || errno == ERANGE)
+    return "'" + text + "' is not a whole number from 0 to " +
+           std::to_string(std::numeric_limits<uint64_t>::max());
+  return "";
+}
+
+// The picture is written after the whole run: a name that cannot be written
+// is refused before it starts.
+std::string ScreenshotProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path p(path);
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".png") return "'" + path + "' does not end in .png (screenshots are PNG pictures)";
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return "'" + path + "' is a folder";
+  // Only opening tells (permissions, a read-only or special file system); a
+  // file made for the check is removed again, an existing one is not changed.
+  bool existed = fs::exists(p, ec);
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  if (!existed && !fs::is_directory(dir, ec))
+    return "cannot write '" + path + "': there is no folder " + dir.string();
+  int fd = ::open(path.c_str(), O_WRONLY | (existed ? 0 : O_CREAT | O_EXCL), 0644);
+  if (fd < 0) return "cannot write '" + path + "': " + std::strerror(errno);
+  ::close(fd);
+  if (!existed) ::unlink(path.c_str());
+  return "";
+}
+
+CLI::Validator Check(std::string (*problem)(const std::string&)) {
+  return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
+}
 
 int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::string& screenshot,
             bool bot) {
@@ -49,25 +111,49 @@ int main(int argc, char** argv) {
   bool headless = false, bot = false;
   float seconds = 10;
   int width = 540, height = 960;
-  app.add_option("--data-dir", dataDir, "Folder for saves, preferences and the log");
-  app.add_option("--assets", assetsDir, "Folder of the game's assets (default: the installed ones)");
-  app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)");
-  auto* widthOpt = app.add_option("--width", width, "Window width in pixels")->capture_default_str();
-  auto* heightOpt = app.add_option("--height", height, "Window height in pixels")->capture_default_str();
+  const std::string ownFolder = wz::DefaultDataDir();
+  app.add_option("--data-dir", dataDir,
+                 "Folder for saves, preferences and the log (default: " +
+                     (ownFolder.empty() ? std::string("the player's own folder") : ownFolder) +
+                     "; headless runs: a fresh temporary folder, removed at exit)")
+      ->type_name("DIR");
+  app.add_option("--assets", assetsDir, "Folder of the game's assets (default: the installed ones)")
+      ->type_name("DIR");
+  app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)")
+      ->type_name("N")
+      ->check(Check(SeedProblem));
+  auto* widthOpt = app.add_option("--width", width, "Window width in pixels")
+                       ->capture_default_str()
+                       ->check(CLI::Range(64, 8192));
+  auto* heightOpt = app.add_option("--height", height, "Window height in pixels")
+                        ->capture_default_str()
+                        ->check(CLI::Range(64, 8192));
   app.add_flag("--headless", headless, "Run without a window on a virtual clock");
-  app.add_option("--seconds", seconds, "Headless: seconds of time to run")->capture_default_str();
-  app.add_option("--screenshot", screenshot, "Headless: write a PNG of the last frame");
+  app.add_option("--seconds", seconds, "Headless: seconds to run on the virtual clock (above 0)")
+      ->capture_default_str()
+      ->type_name("S")
+      ->check(Check(SecondsProblem));
+  app.add_option("--screenshot", screenshot, "Headless: write a PNG of the last frame")
+      ->type_name("FILE.png")
+      ->check(Check(ScreenshotProblem));
   app.add_flag("--bot", bot, "Headless: a bot plays by the pointer");
 
   CLI::App* saves = app.add_subcommand("saves", "Print every stored record of the file store");
   std::string savesDir;
-  saves->add_option("--data-dir", savesDir, "Folder for saves (default: the game's own)");
+  bool savesJson = false;
+  saves->add_option("--data-dir", savesDir, "Folder for saves (default: the game's own; never created)")
+      ->type_name("DIR");
+  saves->add_flag("--json", savesJson, "Print one JSON document instead of a line per record");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     std::cout << app.help();
     return 0;
+  } catch (const CLI::ValidationError& e) {
+    // A wrong value: the message says which and why; the whole help would bury it.
+    std::cerr << "wobble: " << e.what() << "\n(wobble --help lists the options)\n";
+    return 2;
   } catch (const CLI::ParseError& e) {
     std::cerr << "wobble: " << e.what() << "\n\n" << app.help();
     return 2;
@@ -75,11 +161,30 @@ int main(int argc, char** argv) {
 
   if (*saves)
     return SaveInspector::Run(savesDir.empty() ? dataDir : savesDir, GameManager::StoragePassword(),
-                              std::cout);
+                              std::cout,
+                              savesJson ? SaveInspector::Format::Json : SaveInspector::Format::Text);
 
   if (!headless && (!screenshot.empty() || bot)) {
     std::cerr << "wobble: --screenshot and --bot need --headless\n";
     return 2;
+  }
+  if (!headless) {
+    if (std::string why = wz::NoDisplayReason(); !why.empty()) {
+      std::cerr << "wobble: " << why << "\n";
+      return 1;
+    }
+  }
+  // A headless run never touches the player's saves unless asked to, and two
+  // runs of one command start from the same empty folder.
+  std::unique_ptr<wz::TemporaryFolder> scratch;
+  if (headless && dataDir.empty()) {
+    try {
+      scratch = std::make_unique<wz::TemporaryFolder>("wobble-headless");
+    } catch (const std::exception& e) {
+      std::cerr << "wobble: " << e.what() << "\n";
+      return 1;
+    }
+    dataDir = scratch->path();
   }
   wz::EngineConfig config;
   config.dataDir = dataDir;

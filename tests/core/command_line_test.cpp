@@ -2,31 +2,65 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/game_fixture.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Result {
   int status;
-  std::string output;
+  std::string output;  // stdout then stderr
+  std::string out, err;
 };
 
-Result RunWobble(const std::string& args) {
-  std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy WOBBLE_QUIET_LOG=1 ") + WOBBLE_BINARY +
-                    " " + args + " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 512> buf;
-  while (p && fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  int st = p ? pclose(p) : -1;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the game as a child process with no display and no sound device.
+// `env` adds assignments ("HOME=/x") or removals ("-u HOME") for env(1); a
+// run that never ends is stopped after a minute and reads as status 124.
+Result RunWobble(const std::string& args, const std::string& env = "", bool quietLog = true) {
+  test::TempDir io;
+  const std::string out = io.path() + "/out", err = io.path() + "/err";
+  // env(1) takes its removals first; the test's own settings win over ours.
+  std::string removals, settings;
+  std::istringstream words(env);
+  for (std::string w; words >> w;) {
+    if (w == "-u" && words >> w)
+      removals += " -u " + w;
+    else
+      settings += " " + w;
+  }
+  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY" + removals;
+  if (env.find("SDL_VIDEODRIVER") == std::string::npos) cmd += " SDL_VIDEODRIVER=dummy";
+  cmd += " SDL_AUDIODRIVER=dummy";
+  if (quietLog) cmd += " WOBBLE_QUIET_LOG=1";
+  cmd += settings + " timeout 60 " + WOBBLE_BINARY + " " + args + " >" + out + " 2>" + err;
+  int st = std::system(cmd.c_str());
+  Result r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, "", ReadText(out), ReadText(err)};
+  r.output = r.out + r.err;
   return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 TEST(CommandLine, HelpUnknownFlagsAndBadCombinations) {
@@ -82,6 +116,203 @@ TEST(CommandLine, SaveInspectorPrintsEveryFileAndChangesNothing) {
   Result damaged = RunWobble("saves --data-dir " + dir.path());
   EXPECT_EQ(damaged.status, 1);
   EXPECT_NE(damaged.output.find("H_game_field_data: cannot be opened"), std::string::npos) << damaged.output;
+}
+
+struct RefusedCase {
+  std::string args;
+  std::string message;  // what stderr must say
+};
+
+TEST(CommandLine, ValuesThatMakeNoSenseAreRefusedBeforeTheGameStarts) {
+  test::TempDir dir;
+  const std::string data = dir.path() + "/data";
+  fs::create_directories(dir.path() + "/folder.png");
+  const std::vector<RefusedCase> cases = {
+      {"--seconds -1", "wobble: --seconds: '-1' is not a number of seconds above 0"},
+      {"--seconds 0", "--seconds: '0' is not a number of seconds above 0"},
+      {"--seconds nan", "--seconds: 'nan' is not a number of seconds above 0"},
+      {"--seconds inf", "--seconds: 'inf' is not a number of seconds above 0"},
+      {"--seconds 2s", "--seconds: '2s' is not a number of seconds above 0"},
+      {"--seconds 1e9", "--seconds: '1e9' is too long (at most 35791394 s)"},
+      {"--seconds 35791395", "--seconds: '35791395' is too long"},
+      {"--seed -5", "--seed: '-5' is not a whole number from 0 to 18446744073709551615"},
+      {"--seed 18446744073709551616", "--seed: '18446744073709551616' is not a whole number"},
+      {"--screenshot " + dir.path() + "/shot.jpg",
+       "--screenshot: '" + dir.path() + "/shot.jpg' does not end in .png"},
+      {"--screenshot " + dir.path() + "/missing/shot.png", "there is no folder " + dir.path() + "/missing"},
+      {"--screenshot " + dir.path() + "/folder.png", "'" + dir.path() + "/folder.png' is a folder"},
+      {"--screenshot /proc/shot.png", "cannot write '/proc/shot.png'"},
+  };
+  for (const RefusedCase& c : cases) {
+    Result r = RunWobble("--headless --data-dir " + data + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    // Refused before the engine made its data folder, so before the run.
+    EXPECT_FALSE(fs::exists(data)) << c.args << ": the game started";
+  }
+  EXPECT_FALSE(fs::exists(dir.path() + "/shot.jpg"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/missing"));
+}
+
+TEST(CommandLine, SensibleValuesAtTheEdgesAreTaken) {
+  test::TempDir dir;
+  for (const std::string& args : std::vector<std::string>{
+           "--seconds 0.02", "--seconds 1 --seed 0", "--seconds 1 --seed 18446744073709551615",
+           "--seconds 1 --screenshot " + dir.path() + "/SHOT.PNG"}) {
+    Result r = RunWobble("--headless --data-dir " + dir.path() + " " + args);
+    EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+  }
+  EXPECT_TRUE(fs::exists(dir.path() + "/SHOT.PNG"));
+}
+
+TEST(CommandLine, AWindowRunWithNoDisplaySaysSoAndStops) {
+  test::TempDir dir;
+  for (const std::string driver : {"dummy", "offscreen"}) {
+    Result r = RunWobble("--data-dir " + dir.path(), "SDL_VIDEODRIVER=" + driver);
+    EXPECT_EQ(r.status, 1) << driver << "\n" << r.err;
+    EXPECT_NE(r.err.find("wobble: no display to open the window on (SDL's video driver is '" + driver + "')"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  }
+  // With no driver named, SDL falls back to one that shows nothing.
+  Result fallback = RunWobble("--data-dir " + dir.path(), "-u SDL_VIDEODRIVER");
+  EXPECT_EQ(fallback.status, 1) << fallback.err;
+  EXPECT_NE(fallback.err.find("wobble: no display to open the window on"), std::string::npos) << fallback.err;
+}
+
+TEST(CommandLine, HeadlessRunsWithoutADataFolderLeaveThePlayersSavesAlone) {
+  test::TempDir dir;
+  const std::string home = dir.path() + "/home", tmp = dir.path() + "/tmp";
+  fs::create_directories(home);
+  fs::create_directories(tmp);
+  const std::string env = "-u XDG_DATA_HOME HOME=" + home + " TMPDIR=" + tmp;
+  // The same command twice gives the same picture: nothing carries over.
+  for (const char* name : {"first.png", "second.png"}) {
+    Result r =
+        RunWobble("--headless --bot --seconds 8 --seed 3 --screenshot " + dir.path() + "/" + name, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const std::string first = ReadText(dir.path() + "/first.png");
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_TRUE(first == ReadText(dir.path() + "/second.png"))
+      << "the second run restored the first one's game";
+  EXPECT_TRUE(fs::is_empty(home)) << "a headless run wrote into the player's folder";
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary data folder was left behind";
+  EXPECT_NE(RunWobble("--help").out.find("headless runs: a fresh temporary folder, removed at exit"),
+            std::string::npos);
+}
+
+struct UnusableFolderCase {
+  std::string name;
+  std::string dataDir;  // under the test's folder
+  std::string reason;
+};
+
+TEST(CommandLine, AnUnusableDataFolderIsReportedOnceAndTheGamePlaysOn) {
+  test::TempDir dir;
+  std::ofstream(dir.path() + "/file") << "not a folder";
+  std::vector<UnusableFolderCase> cases = {
+      {"a file where a folder should be", "/file/zoo", dir.path() + "/file is a file, not a folder"},
+      {"the folder is a file", "/file", "it is a file, not a folder"},
+  };
+  if (geteuid() != 0) {  // permissions do not stop root
+    fs::create_directories(dir.path() + "/locked");
+    fs::permissions(dir.path() + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back(
+        {"a folder that cannot be written", "/locked", "no file can be written in it (Permission denied)"});
+    cases.push_back({"a folder that cannot be made", "/locked/zoo", "it cannot be made (Permission denied)"});
+  }
+  for (const UnusableFolderCase& c : cases) {
+    const std::string data = dir.path() + c.dataDir;
+    Result r = RunWobble("--headless --bot --seconds 30 --seed 2 --data-dir " + data, "", false);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << c.name << ": one message, not one per save\n" << r.err;
+    EXPECT_EQ(lines[0],
+              "[E] Cannot save in " + data + ": " + c.reason + ". The game plays on without saving.")
+        << c.name;
+  }
+  EXPECT_EQ(ReadText(dir.path() + "/file"), "not a folder");
+}
+
+TEST(CommandLine, TheGameKeepsThePreviousLogAndMakesItsFilesPrivate) {
+  test::TempDir dir;
+  const std::string data = dir.path() + "/new/zoo";
+  ASSERT_EQ(RunWobble("--headless --bot --seconds 6 --data-dir " + data).status, 0);
+  for (const std::string& folder : {dir.path() + "/new", data})
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  int files = 0;
+  for (auto& entry : fs::directory_iterator(data)) {
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path();
+    ++files;
+  }
+  EXPECT_GE(files, 4);  // three saves and the log at least
+
+  // What a killed run left: a line in its log and the temporary file of a save.
+  std::ofstream(data + "/wobble.log", std::ios::app) << "the last words of the killed run\n";
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = data + "/H_player_stats_data.dat." + std::to_string(gone) + "-Xy12Zw.tmp";
+  const std::string live = data + "/H_player_stats_data.dat." + std::to_string(getpid()) + "-Xy12Zw.tmp";
+  std::ofstream(stale) << "half a save";
+  std::ofstream(live) << "another copy of the game is writing this";
+  ASSERT_EQ(RunWobble("--headless --seconds 1 --data-dir " + data).status, 0);
+  EXPECT_NE(ReadText(data + "/wobble.old.log").find("the last words of the killed run"), std::string::npos);
+  EXPECT_EQ(ReadText(data + "/wobble.log").find("the last words of the killed run"), std::string::npos);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+}
+
+TEST(CommandLine, SavesAsJsonIsOneDocumentAScriptCanRead) {
+  test::TempDir dir;
+  ASSERT_EQ(RunWobble("--headless --bot --seconds 6 --data-dir " + dir.path()).status, 0);
+  std::ofstream(dir.path() + "/H_inventory_data.dat", std::ios::binary) << "garbage";
+  Result r = RunWobble("saves --json --data-dir " + dir.path());
+  EXPECT_EQ(r.status, 1);  // a file that cannot be opened still says so in the status
+  auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.out;
+  EXPECT_EQ(doc["dataFolder"], dir.path());
+  const auto& stats = doc["files"]["H_player_stats_data"];
+  EXPECT_EQ(stats["state"], "ok");
+  EXPECT_TRUE(stats["entries"]["json"]["highscore"].is_number_integer()) << stats.dump();
+  EXPECT_TRUE(doc["files"]["H_game_field_data"]["entries"]["json"]["Items"].is_array());
+  EXPECT_EQ(doc["files"]["H_inventory_data"]["state"], "unreadable");
+  EXPECT_FALSE(doc["files"]["H_inventory_data"].contains("entries"));
+
+  test::TempDir empty;
+  auto none = nlohmann::json::parse(RunWobble("saves --json --data-dir " + empty.path()).out, nullptr, false);
+  ASSERT_FALSE(none.is_discarded());
+  EXPECT_EQ(none["files"]["H_player_stats_data"], nlohmann::json({{"state", "missing"}}));
+}
+
+struct FolderCase {
+  std::string env;
+  std::string folder;  // under the test's home, or absolute
+};
+
+TEST(CommandLine, ThePlayersFolderFollowsTheXdgRulesAndSavesNeverMakesIt) {
+  test::TempDir dir;
+  const std::string home = dir.path() + "/home";
+  fs::create_directories(home);
+  const std::string own = home + "/.local/share/WobbleZoo/WobbleZoo";
+  const std::vector<FolderCase> cases = {
+      {"-u XDG_DATA_HOME", own},
+      {"XDG_DATA_HOME=", own},  // empty: not the root of the file system
+      {"XDG_DATA_HOME=relative/data", own},
+      {"XDG_DATA_HOME=" + dir.path() + "/xdg", dir.path() + "/xdg/WobbleZoo/WobbleZoo"},
+  };
+  for (const FolderCase& c : cases) {
+    Result r = RunWobble("saves", c.env + " HOME=" + home);
+    EXPECT_EQ(r.status, 0) << c.env << "\n" << r.err;
+    EXPECT_NE(r.out.find("data folder: " + c.folder + " (does not exist)\n"), std::string::npos)
+        << c.env << "\n"
+        << r.out;
+    EXPECT_TRUE(fs::is_empty(home)) << c.env << ": the inspector made a folder";
+    EXPECT_FALSE(fs::exists(dir.path() + "/xdg")) << c.env;
+  }
 }
 
 }  // namespace
