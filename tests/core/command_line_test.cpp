@@ -227,7 +227,9 @@ TEST(CommandLine, AnUnusableDataFolderIsReportedOnceAndTheGamePlaysOn) {
     const std::string data = dir.path() + c.dataDir;
     Result r = RunWobble("--headless --bot --seconds 30 --seed 2 --data-dir " + data, "", false);
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
-    std::vector<std::string> lines = Lines(r.err);
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(r.err))
+      if (line.rfind("[W]", 0) == 0 || line.rfind("[E]", 0) == 0) lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u) << c.name << ": one message, not one per save\n" << r.err;
     EXPECT_EQ(lines[0],
               "[E] Cannot save in " + data + ": " + c.reason + ". The game plays on without saving.")

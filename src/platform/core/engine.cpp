@@ -11,7 +11,6 @@
 #include "platform/core/engine_impl.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/data_folder.h"
-#include "platform/display.h"
 #include "platform/event_bus.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -30,7 +29,6 @@ namespace {
 Engine* gEngine = nullptr;
 constexpr float kFrame = 1.f / 60.f;
 constexpr int kMaxFixedStepsPerFrame = 5;  // a slow frame slows the game instead of spiralling
-
 }  // namespace
 
 Engine::Impl& EngineImpl() { return *Engine::Get().impl_; }
@@ -83,20 +81,21 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   if (config_.headless) {
     if (config_.render) renderer_ = MakeOffscreenRenderer(config_.width, config_.height, fontDir);
   } else {
-    if (std::string why = NoDisplayReason(); !why.empty()) {
-      log::Error("No window: {}", why);
-    } else {
-      impl_->window = std::make_unique<SdlWindow>(SdlWindow::Options{
-          config_.width, config_.height, dataDir_ + "/" + WindowState::FILE_NAME, config_.restoreWindow});
-      if (impl_->window->sdl()) {
-        renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
-        impl_->window->SetOutput(renderer_.get());
-        impl_->window->SetIcon(AssetPath("icons/wobble-zoo.svg"));
-      }
+    // The program refuses a window with no display before it gets here
+    // (NoDisplayReason); tests open real windows on SDL's dummy driver.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      log::Error("Cannot start the video system: {}", SDL_GetError());
+    // No window-state file where nothing can be saved: no warning each time it moves.
+    std::string stateFile = canSave() ? dataDir_ + "/" + WindowState::FILE_NAME : std::string();
+    impl_->window = std::make_unique<SdlWindow>(
+        SdlWindow::Options{config_.width, config_.height, stateFile, config_.restoreWindow});
+    if (impl_->window->sdl()) {
+      renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
+      impl_->window->SetOutput(renderer_.get());
+      impl_->window->SetIcon(AssetPath("icons/wobble-zoo.svg"));
     }
   }
-  // Sound only for a window that is seen (and heard).
-  if (!config_.headless && config_.audio && renderer_) audio_ = MakeMixerDevice();
+  if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
   if (!audio_) audio_ = MakeSilentDevice();
 }
 
@@ -261,7 +260,7 @@ bool Engine::SaveScreenshot(const std::string& pngPath) {
 
 int Engine::Run(const std::string& firstScene) {
   if (!impl_->window || !impl_->window->sdl() || !renderer_) {
-    log::Error("No window could be opened; try --headless");
+    log::Error("No window could be opened (is there a display?); try --headless");
     return 1;
   }
   StartScene(firstScene);
