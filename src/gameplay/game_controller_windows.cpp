@@ -4,7 +4,7 @@
 
 void GameController::OnBackKey() {
   // The topmost open window closes; with none open the player is asked about leaving.
-  if (leaderboardWindow && leaderboardWindow->object()->activeSelf()) leaderboardWindow->Hide();
+  if (leaderboardWindow && leaderboardWindow->isOpen()) leaderboardWindow->Hide();
   else ConfirmExit();
 }
 

@@ -6,10 +6,11 @@
 #include "platform/engine.h"
 #include "platform/sprites.h"
 #include "platform/ui.h"
+#include "ui/window.h"
 
 class LeaderboardWindow;
 
-class GameOver : public wz::ComponentBase<GameOver>, public wz::PointerHandler {
+class GameOver : public WindowOf<GameOver>, public wz::PointerHandler {
  public:
   wz::SceneObject* monkey = nullptr;  // optional; heights in world units
   wz::SceneObject* scorePanel = nullptr;
@@ -20,6 +21,11 @@ class GameOver : public wz::ComponentBase<GameOver>, public wz::PointerHandler {
   LeaderboardWindow* leaderboardWindow = nullptr;
   std::vector<wz::ParticleEmitter*> particles;
 
+  // The screen on `canvas`, hidden: the ordinary one with its character, or
+  // the congratulation one with its confetti.
+  static GameOver* Build(wz::SceneObject* canvas, bool congrats);
+
   void Show(bool newHighscore);
   void OnPointerClick(const wz::PointerEvent&) override;
+  void RemapReferences(const wz::CloneMap& map) override;
 };

@@ -1,7 +1,7 @@
 // The game scene: the framed field with its walls and the start line, the
-// HUD, the merge effects and the game-over windows, wired to the controller.
+// HUD and the merge effects, wired to the controller, and the windows, which
+// build themselves.
 #include "core/game_content.h"
-#include "core/lite_localization.h"
 #include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/add_poins_show_ui.h"
@@ -14,7 +14,6 @@
 #include "platform/physics.h"
 #include "platform/sprites.h"
 #include "services/leaderboard_window.h"
-#include "ui/design_texts.h"
 #include "ui/palette.h"
 #include "ui/ui_factory.h"
 
@@ -196,99 +195,6 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   gc->btChangeAnimalAD = IconButton(p, "ChangeAnimal", "icon_change", {-448, 24}, palette::Available);
 }
 
-LeaderboardWindow* BuildLeaderboard(SceneObject* canvas) {
-  SceneObject* blocker = ui::MakeBlocker(canvas, "LeaderboardBlocker", palette::Dim);
-  auto* panel = ui::MakeImage(canvas, "LeaderboardWindow", palette::Panel);
-  panel->shadow = true;
-  ui::RectOf(panel->object())->Size({860, 860});
-  auto* title = ui::MakeLabel(panel->object(), "Title", design_texts::LeaderboardTitle(), 72, palette::Text);
-  ui::RectOf(title->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({840, 110}).Pos({0, -40});
-  SceneObject* list = ui::MakeRect(panel->object(), "List");
-  ui::RectOf(list)->Anchor({0, 0}, {1, 1}).Size({-80, -360}).Pos({0, 10});
-  auto* empty = ui::MakeLabel(panel->object(), "Empty", design_texts::LeaderboardEmpty(), 44, palette::Text,
-                              FontWeight::Regular);
-  empty->wrap = true;
-  ui::RectOf(empty->object())->Size({760, 200}).Pos({0, 40});
-  Button* close = ui::MakeButton(panel->object(), "Close", LiteLocalization::Close(), palette::Accent, {420, 140});
-  ui::RectOf(close->object())->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos({0, 48});
-  auto* window = panel->object()->AddComponent<LeaderboardWindow>();
-  window->blockUI = blocker;
-  window->buttonClose = close;
-  window->root = list;
-  panel->object()->SetActive(false);
-  return window;
-}
-
-GameOver* BuildGameOver(SceneObject* canvas, bool congrats, LeaderboardWindow* board,
-                        std::vector<ParticleEmitter*> particles) {
-  auto* screen = ui::MakeImage(canvas, congrats ? "GameOverCongrats" : "GameOver",
-                               Color::Hex(0x2B1B10, congrats ? 0.45f : 0.6f), ImageShape::Rect);
-  ui::RectOf(screen->object())->Stretch();
-  auto* over = screen->object()->AddComponent<GameOver>();
-  auto* title = ui::MakeLabel(screen->object(), "Title",
-                              congrats ? design_texts::NewRecordTitle() : design_texts::GameOverTitle(), 110,
-                              congrats ? palette::Coin : palette::TextLight);
-  title->fontSize = 100;
-  title->outline = true;
-  ui::RectOf(title->object())->Size({1000, 140}).Pos({0, 610});
-
-  auto* panel = ui::MakeImage(screen->object(), "ScorePanel", palette::Panel);
-  panel->shadow = true;
-  panel->raycastTarget = false;
-  ui::RectOf(panel->object())->Size({560, 260}).Pos({congrats ? 0.f : -190.f, 380});
-  auto* caption = ui::MakeLabel(panel->object(), "Caption", design_texts::YourScore(), 48, palette::Text,
-                                FontWeight::Regular);
-  ui::RectOf(caption->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({520, 80}).Pos({0, -24});
-  auto* score = ui::MakeLabel(panel->object(), "Score", "", 120, palette::AccentDark);
-  ui::RectOf(score->object())->Size({520, 150}).Pos({0, -30});
-  over->scorePanel = panel->object();
-  over->scoreLabel = score;
-
-  if (!congrats) {
-    // The keeper climbs into view beside the score and peeks over the
-    // leaderboard when it opens, so it lives on the canvas above the windows.
-    SceneObject* top = ui::MakeCanvas("KeeperCanvas", 60);
-    SceneObject* holder = ui::MakeRect(top, "KeeperHolder");
-    ui::RectOf(holder)->Size({0, 0}).Pos({330, 560});
-    auto* monkey = ui::MakeSpriteImage(holder, "Character", UiArt("mascot_keeper"));
-    ui::RectOf(monkey->object())->Size({380, 380});
-    monkey->object()->SetActive(false);
-    over->monkey = monkey->object();
-    auto* hint = ui::MakeLabel(screen->object(), "Hint", design_texts::TapToContinue(), 44, palette::TextLight,
-                               FontWeight::Regular);
-    ui::RectOf(hint->object())->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Size({1000, 80}).Pos({0, 60});
-  }
-  over->leaderboardWindow = board;
-  over->particles = std::move(particles);
-  screen->object()->SetActive(false);
-  return over;
-}
-
-std::vector<ParticleEmitter*> BuildCelebration() {
-  std::vector<ParticleEmitter*> out;
-  SceneObject* holder = SceneObject::Create("Celebration");
-  for (int i = 0; i < 3; ++i) {
-    SceneObject* fx = holder->CreateChild("Confetti" + std::to_string(i));
-    fx->transform.localPosition = {-3.5f + 3.5f * float(i), 4.5f, 0};
-    auto* p = fx->AddComponent<ParticleEmitter>();
-    p->settings.burst = 40;
-    p->settings.rate = 18;
-    p->settings.duration = 1e6f;
-    p->settings.speedMin = 3;
-    p->settings.speedMax = 7;
-    p->settings.sizeMin = 0.2f;
-    p->settings.sizeMax = 0.42f;
-    p->settings.stars = true;
-    p->settings.colors = {Color::Hex(0xFFD54F), Color::Hex(0xFF7043), Color::Hex(0x4FC3F7), Color::Hex(0xBA68C8),
-                          Color::Hex(0x81C784)};
-    p->sortingOrder = 80;
-    p->overInterface = true;
-    fx->SetActive(false);
-    out.push_back(p);
-  }
-  return out;
-}
-
 }  // namespace
 
 void BuildGameScene() {
@@ -307,12 +213,12 @@ void BuildGameScene() {
   BuildHud(gc, hud);
   BuildEffects(gc, hud);
 
+  // Windows draw in the order they open, the last one on top.
   SceneObject* windows = ui::MakeCanvas("Windows", 50);
   gc->blocking = ui::MakeBlocker(windows, "Blocking", Color{0, 0, 0, 0});
-  std::vector<ParticleEmitter*> confetti = BuildCelebration();
-  GameOver* plain = BuildGameOver(windows, false, nullptr, {});
-  GameOver* congrats = BuildGameOver(windows, true, nullptr, confetti);
-  LeaderboardWindow* board = BuildLeaderboard(windows);
+  GameOver* plain = GameOver::Build(windows, false);
+  GameOver* congrats = GameOver::Build(windows, true);
+  LeaderboardWindow* board = LeaderboardWindow::Build(windows);
   plain->leaderboardWindow = board;
   congrats->leaderboardWindow = board;
   gc->gameOver = plain;

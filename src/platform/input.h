@@ -1,6 +1,6 @@
 #pragma once
-// Input: one pointer (mouse or touch) and the game's keys, fed through one
-// event queue by the window and by tests alike.
+// Input: pointers (the mouse and fingers), the mouse wheel and the game's
+// keys, fed through one event queue by the window and by tests alike.
 #include <deque>
 #include <vector>
 
@@ -11,18 +11,32 @@ namespace wz {
 enum class Key { Escape, Space, Down, Left, Right, P, Count };
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp } type;
-  Vec2 screen;  // pointer events: output pixels, y down
+  enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Wheel } type;
+  Vec2 screen;  // pointer and wheel events: output pixels, y down
   Key key = Key::Escape;
+  int pointerId = 0;  // the mouse and the first finger are 0
+  float wheel = 0;    // notches; positive turns away from the player (scrolls up)
 };
 
 class Input {
  public:
   // Queue (window backend, tests, bot).
   void Push(InputEvent e) { queue_.push_back(e); }
-  void PointerDown(Vec2 screen) { Push({InputEvent::Type::PointerDown, screen}); }
-  void PointerMove(Vec2 screen) { Push({InputEvent::Type::PointerMove, screen}); }
-  void PointerUp(Vec2 screen) { Push({InputEvent::Type::PointerUp, screen}); }
+  void PointerDown(Vec2 screen, int pointerId = 0) {
+    PushPointer(InputEvent::Type::PointerDown, screen, pointerId);
+  }
+  void PointerMove(Vec2 screen, int pointerId = 0) {
+    PushPointer(InputEvent::Type::PointerMove, screen, pointerId);
+  }
+  void PointerUp(Vec2 screen, int pointerId = 0) {
+    PushPointer(InputEvent::Type::PointerUp, screen, pointerId);
+  }
+  // The wheel turned by `notches` with the mouse at `screen`.
+  void Wheel(Vec2 screen, float notches) {
+    InputEvent e{InputEvent::Type::Wheel, screen};
+    e.wheel = notches;
+    Push(e);
+  }
   void KeyDown(Key k) { Push({InputEvent::Type::KeyDown, {}, k}); }
   void KeyUp(Key k) { Push({InputEvent::Type::KeyUp, {}, k}); }
 
@@ -37,6 +51,11 @@ class Input {
   std::vector<InputEvent> BeginFrame();
 
  private:
+  void PushPointer(InputEvent::Type type, Vec2 screen, int pointerId) {
+    InputEvent e{type, screen};
+    e.pointerId = pointerId;
+    Push(e);
+  }
   std::deque<InputEvent> queue_;
   bool held_[int(Key::Count)] = {};
   bool down_[int(Key::Count)] = {};

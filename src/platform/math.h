@@ -57,6 +57,25 @@ constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
 constexpr float kRadToDeg = 180.f / 3.14159265358979323846f;
 
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+// One step of a critically damped spring from `current` towards `target`
+// that takes about `smoothTime` seconds and never overshoots.
+inline float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+  if (dt <= 0) return current;
+  smoothTime = smoothTime > 1e-4f ? smoothTime : 1e-4f;
+  float omega = 2.f / smoothTime;
+  float x = omega * dt;
+  float k = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * k;
+  float out = target + (change + temp) * k;
+  if ((target - current > 0) == (out > target)) {
+    out = target;
+    velocity = 0;
+  }
+  return out;
+}
 inline Vec2 Rotate(Vec2 v, float degrees) {
   float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};

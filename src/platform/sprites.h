@@ -56,8 +56,8 @@ class Camera : public ComponentBase<Camera> {
 class Drawable : public Component {
  public:
   int sortingOrder = 0;
-  // Drawn after the interface, over every window (celebrations).
-  bool overInterface = false;
+  // Drawn by an EffectLayer at its place in the interface, not in the world.
+  bool drawnByInterface = false;
   virtual void Draw(Renderer& r, const Camera& cam) = 0;
 };
 

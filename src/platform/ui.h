@@ -1,7 +1,9 @@
 #pragma once
 // The interface toolkit: screen canvases laid out on the 1080 x 1920
 // reference canvas and scaled into the output, rectangles with anchors and
-// pivot, images, labels, buttons, blockers, alpha groups and pointer routing.
+// pivot, images, labels, buttons, blockers, alpha groups, clipping masks and
+// pointer routing. The scroll view, vertical layout, slider and toggle have
+// headers of their own beside this one.
 //
 // Canvas space is y up, in reference pixels; 100 reference pixels are one
 // world unit, and the canvas centre is the world camera's centre, so world
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/listeners.h"
 #include "platform/render.h"
 #include "platform/sprites.h"
 
@@ -68,19 +71,63 @@ class Canvas : public ComponentBase<Canvas> {
 struct PointerEvent {
   Vec2 screen;  // output pixels, y down
   int pointerId = 0;
+  Vec2 pressScreen;  // where the press began (drags)
+  float wheel = 0;   // wheel events: notches, positive scrolls up
 };
 
-// Components that take pointer events implement this; events go to the
-// topmost graphic under the pointer that takes pointers, then bubble up to
-// the nearest ancestor with a handler.
+// A press that moves further than this, in canvas units, becomes a drag.
+// About 9 dp on a phone whose screen is as wide as the reference canvas.
+constexpr float kDragThreshold = 24;
+
+// Components that take pointer events implement this. A press goes to the
+// topmost graphic under the pointer that takes pointers and bubbles up to the
+// nearest ancestor with a handler; that handler then captures the pointer:
+// its moves and its release come to it wherever the pointer goes. A click
+// needs the release over the same handler and no drag in between.
 class PointerHandler {
  public:
   virtual ~PointerHandler() = default;
   virtual void OnPointerDown(const PointerEvent&) {}
   virtual void OnPointerUp(const PointerEvent&) {}
+  // While pressed: the captured moves; otherwise the pointer hovering over it.
   virtual void OnPointerMove(const PointerEvent&) {}
   virtual void OnPointerClick(const PointerEvent&) {}
+  // The press became a drag that a handler above took: no release and no
+  // click follow (a pressed button lets go).
+  virtual void OnPointerCancel(const PointerEvent&) {}
 };
+
+// Components that take drags implement this. A press that passes the drag
+// threshold goes to the nearest drag handler at or above the pressed graphic,
+// which then gets the moves as drags until the release.
+class DragHandler {
+ public:
+  virtual ~DragHandler() = default;
+  // A press landed under it and may become its drag. True when the press
+  // only stopped it (a coasting list): then that press clicks nothing.
+  virtual bool OnDragPress(const PointerEvent&) { return false; }
+  virtual void OnBeginDrag(const PointerEvent&) {}
+  virtual void OnDrag(const PointerEvent&) {}
+  virtual void OnEndDrag(const PointerEvent&) {}
+};
+
+// Components that take the mouse wheel: it goes to the nearest one at or above
+// the topmost graphic under the mouse.
+class WheelHandler {
+ public:
+  virtual ~WheelHandler() = default;
+  virtual void OnWheel(const PointerEvent&) = 0;
+};
+
+// Buttons, sliders and toggles: they answer only while interactable and under
+// no alpha group that forbids it; otherwise they swallow the press.
+class Control {
+ public:
+  virtual ~Control() = default;
+  bool interactable = true;
+};
+// No enabled alpha group at or above `o` forbids interaction.
+bool GroupsAllowInteraction(const SceneObject& o);
 
 // Anything drawn on a canvas. Drawn in hierarchy order under its canvas.
 class Graphic : public Component {
@@ -130,24 +177,24 @@ class Label : public Graphic {
 };
 
 // Click handlers that can be added, removed by key and all removed.
-class Button : public ComponentBase<Button>, public PointerHandler {
+class Button : public ComponentBase<Button>, public PointerHandler, public Control {
  public:
   using Key = std::string;
-  void AddListener(std::function<void()> fn, Key key = "");
-  void RemoveListener(const Key& key);
-  void RemoveAllListeners();
+  void AddListener(std::function<void()> fn, Key key = "") { listeners_.Add(std::move(fn), std::move(key)); }
+  void RemoveListener(const Key& key) { listeners_.Remove(key); }
+  void RemoveAllListeners() { listeners_.RemoveAll(); }
   size_t listenerCount() const { return listeners_.size(); }
-  bool interactable = true;
   void Click();  // as if tapped (when interactable)
   // Drawn size factor while pressed (the graphic shrinks a little under the finger).
   float pressScale() const { return pressScale_; }
   void OnPointerDown(const PointerEvent&) override;
   void OnPointerUp(const PointerEvent&) override;
+  void OnPointerCancel(const PointerEvent&) override;
   void OnPointerClick(const PointerEvent&) override;
   void OnUpdate() override;
 
  private:
-  std::vector<std::pair<Key, std::function<void()>>> listeners_;
+  Listeners<> listeners_;
   bool pressed_ = false;
   float pressScale_ = 1;
 };
@@ -160,7 +207,35 @@ class AlphaGroup : public ComponentBase<AlphaGroup> {
   bool interactable = true;
 };
 
-// Finds the topmost pointer-taking graphic at a screen point (tests and routing).
+// Clips the drawing and the pointer hits of everything under its object to
+// the object's rectangle (the object's own graphics are not clipped, so a
+// panel keeps its shadow). Nested masks intersect. Graphics wholly outside
+// a mask are neither drawn nor hit, so a long list costs little to draw.
+class ClipMask : public ComponentBase<ClipMask> {
+ public:
+  // The nearest mask among the ancestors of `o`, the one that clips it, or
+  // null; switch it off (SetEnabled(false)) to let the subtree draw whole.
+  static ClipMask* Above(const SceneObject& o);
+};
+
+// Draws world drawables (a celebration's particles) at its place in the
+// interface instead of in the world, so they layer with the window they
+// belong to and a window opened later covers them.
+class EffectLayer : public Graphic {
+ public:
+  EffectLayer() { raycastTarget = false; }
+  void Add(Drawable* drawable);  // and takes it out of the world's drawing
+  const std::vector<Handle<Drawable>>& drawables() const { return drawables_; }
+  void DrawUI(Renderer& r, RectF screenRect, float alpha) override;
+  void RemapReferences(const CloneMap& map) override;
+  std::unique_ptr<Component> CloneComponent() const override { return std::make_unique<EffectLayer>(*this); }
+
+ private:
+  std::vector<Handle<Drawable>> drawables_;
+};
+
+// Finds the topmost pointer-taking graphic at a screen point (tests and
+// routing); masks clip what can be hit.
 Graphic* RaycastUI(Vec2 screen);
 
 // Engine hooks: route this frame's pointer events, draw every canvas.

@@ -6,10 +6,10 @@
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "ui/window.h"
 
-class LeaderboardWindow : public wz::ComponentBase<LeaderboardWindow> {
+class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
  public:
-  wz::SceneObject* blockUI = nullptr;
   wz::Button* buttonClose = nullptr;
   wz::SceneObject* root = nullptr;  // the list area, parent of the rows
   int maxQuantityPlayers = 10;
@@ -18,10 +18,14 @@ class LeaderboardWindow : public wz::ComponentBase<LeaderboardWindow> {
   bool lastRequest = false;
   int maxPlayersCount = 7;
 
+  // The window with its title, list area and close button, hidden, on `canvas`.
+  static LeaderboardWindow* Build(wz::SceneObject* canvas);
+
   void Show(bool forGameOver);
   void Hide();
   void SetOnHide(std::function<void()> onHide) { onHide_ = std::move(onHide); }
   void OnStart() override;
+  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   std::function<void()> onHide_;

@@ -18,6 +18,7 @@ inline constexpr Color TextLight = Color::Hex(0xFFFFFF);
 inline constexpr Color Warning = Color::Hex(0xE53935);        // red: warnings and locks
 inline constexpr Color Available = Color::Hex(0x43A047);      // green: what is available
 inline constexpr Color Coin = Color::Hex(0xFFC107);
+inline constexpr Color Track = Color::Hex(0xE9DCD0);           // slider tracks, switches that are off
 inline constexpr Color Line = Color::Hex(0xE53935, 0.85f);     // the start line
 inline constexpr Color Guide = Color::Hex(0x5D4037, 0.35f);    // the drop guide
 inline constexpr Color Dim = Color::Hex(0x2B1B10, 0.55f);      // behind windows

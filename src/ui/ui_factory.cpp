@@ -1,5 +1,6 @@
 #include "ui/ui_factory.h"
 
+#include "platform/vertical_layout.h"
 #include "ui/camera_crop.h"
 #include "ui/palette.h"
 
@@ -74,6 +75,65 @@ wz::SceneObject* MakeBlocker(wz::SceneObject* parent, const std::string& name, w
   RectOf(img->object())->Stretch();
   img->object()->SetActive(false);
   return img->object();
+}
+
+wz::ScrollView* MakeScrollView(wz::SceneObject* parent, const std::string& name, wz::Vec2 size,
+                               float spacing) {
+  // The viewport takes presses between rows, so a drag anywhere scrolls.
+  auto* viewport = MakeImage(parent, name, wz::Color{1, 1, 1, 0}, wz::ImageShape::Rect);
+  RectOf(viewport->object())->Size(size);
+  viewport->object()->AddComponent<wz::ClipMask>();
+  auto* scroll = viewport->object()->AddComponent<wz::ScrollView>();
+  wz::SceneObject* content = MakeRect(viewport->object(), "Content");
+  auto* layout = content->AddComponent<wz::VerticalLayout>();
+  layout->spacing = spacing;
+  layout->padding = {24, 24, 24, 24};
+  scroll->SetContent(RectOf(content));
+  return scroll;
+}
+
+wz::Slider* MakeSlider(wz::SceneObject* parent, const std::string& name, wz::Vec2 size) {
+  const float bar = 28, knob = 76;
+  auto* area = MakeImage(parent, name, wz::Color{1, 1, 1, 0}, wz::ImageShape::Rect);
+  RectOf(area->object())->Size(size);
+  auto* track = MakeImage(area->object(), "Track", palette::Track);
+  track->raycastTarget = false;
+  track->cornerRadius = bar / 2;
+  RectOf(track->object())->Anchor({0, 0.5f}, {1, 0.5f}).Size({0, bar});
+  auto* fill = MakeImage(area->object(), "Fill", palette::Accent);
+  fill->raycastTarget = false;
+  fill->cornerRadius = bar / 2;
+  RectOf(fill->object())->Anchor({0, 0.5f}, {0, 0.5f}).Pivot({0, 0.5f}).Size({0, bar});
+  auto* handle = MakeImage(area->object(), "Handle", palette::Panel, wz::ImageShape::Circle);
+  handle->shadow = true;
+  RectOf(handle->object())->Size({knob, knob});
+  auto* slider = area->object()->AddComponent<wz::Slider>();
+  slider->fillRect = RectOf(fill->object());
+  slider->handleRect = RectOf(handle->object());
+  slider->SetValueWithoutNotify(0);
+  return slider;
+}
+
+wz::Toggle* MakeToggle(wz::SceneObject* parent, const std::string& name, wz::Vec2 size) {
+  const float knob = size.y - 16;
+  auto* track = MakeImage(parent, name, palette::Track);
+  track->cornerRadius = size.y / 2;
+  RectOf(track->object())->Size(size);
+  auto* on = MakeImage(track->object(), "On", palette::Available);
+  on->raycastTarget = false;
+  on->cornerRadius = size.y / 2;
+  RectOf(on->object())->Stretch();
+  auto* dot = MakeImage(track->object(), "Knob", palette::Panel, wz::ImageShape::Circle);
+  dot->raycastTarget = false;
+  dot->shadow = true;
+  RectOf(dot->object())->Size({knob, knob});
+  auto* toggle = track->object()->AddComponent<wz::Toggle>();
+  toggle->onGraphic = on->object();
+  toggle->knob = RectOf(dot->object());
+  toggle->knobOnX = (size.x - size.y) / 2;
+  toggle->knobOffX = -toggle->knobOnX;
+  toggle->SetIsOnWithoutNotify(false);
+  return toggle;
 }
 
 }  // namespace ui

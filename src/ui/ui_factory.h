@@ -4,7 +4,10 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/scroll_view.h"
+#include "platform/slider.h"
 #include "platform/sprites.h"
+#include "platform/toggle.h"
 #include "platform/ui.h"
 
 namespace ui {
@@ -28,5 +31,15 @@ wz::Button* MakeButton(wz::SceneObject* parent, const std::string& name, const s
 // A full-screen blocker that dims what lies under it; hidden at first.
 wz::SceneObject* MakeBlocker(wz::SceneObject* parent, const std::string& name, wz::Color color);
 wz::Rect* RectOf(wz::SceneObject* obj);
+// A vertical scroll view of `size`: a clipping viewport that takes drags and
+// the wheel, and a content with a VerticalLayout (`spacing` between rows,
+// one margin of 24 around them) to fill with rows.
+wz::ScrollView* MakeScrollView(wz::SceneObject* parent, const std::string& name, wz::Vec2 size,
+                               float spacing = 24);
+// A slider of `size` (its height is the touch area): a rounded track, the
+// accent fill and a round white handle; range 0 to 1.
+wz::Slider* MakeSlider(wz::SceneObject* parent, const std::string& name, wz::Vec2 size);
+// A switch of `size`: a pale track, green when on, with a sliding white knob.
+wz::Toggle* MakeToggle(wz::SceneObject* parent, const std::string& name, wz::Vec2 size);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class FakeRenderer : public Renderer {
     std::string what;  // texture's path or text
     std::vector<Vertex> vertices;
     int size = 0;  // text pixel size
+    std::optional<RectF> clip;  // the clip rectangle in force
   };
   FakeRenderer(int w = 540, int h = 960) : w_(w), h_(h) {}
   int width() const override { return w_; }
@@ -45,31 +47,47 @@ class FakeRenderer : public Renderer {
   void Clear(Color) override {}
   void Present() override {}
   void DrawTexture(const Texture& tex, RectF dst, float angle, Color tint) override {
-    calls.push_back({"texture", dst, tint, angle, 0, static_cast<const FakeTexture&>(tex).what, {}, 0});
+    Add({"texture", dst, tint, angle, 0, static_cast<const FakeTexture&>(tex).what, {}, 0, {}});
   }
   void DrawGeometry(const Texture* tex, const std::vector<Vertex>& v, const std::vector<int>& idx) override {
-    Call c{"geometry", {}, v.empty() ? Color{} : v[0].color, 0, 0,
-           tex ? static_cast<const FakeTexture*>(tex)->what : "", v, int(idx.size())};
-    calls.push_back(c);
+    Add({"geometry",
+         {},
+         v.empty() ? Color{} : v[0].color,
+         0,
+         0,
+         tex ? static_cast<const FakeTexture*>(tex)->what : "",
+         v,
+         int(idx.size()),
+         {}});
   }
-  void FillRect(RectF r, Color c) override { calls.push_back({"rect", r, c, 0, 0, "", {}, 0}); }
+  void FillRect(RectF r, Color c) override { Add({"rect", r, c, 0, 0, "", {}, 0, {}}); }
   void FillRoundedRect(RectF r, float radius, Color c) override {
-    calls.push_back({"rounded", r, c, 0, radius, "", {}, 0});
+    Add({"rounded", r, c, 0, radius, "", {}, 0, {}});
   }
   void FillCircle(Vec2 centre, float radius, Color c) override {
-    calls.push_back({"circle", {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius}, c, 0,
-                     radius, "", {}, 0});
+    Add({"circle",
+         {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius},
+         c,
+         0,
+         radius,
+         "",
+         {},
+         0,
+         {}});
   }
   void DrawLine(Vec2, Vec2, float, Color) override {}
-  void SetClip(std::optional<RectF>) override {}
+  void SetClip(std::optional<RectF> c) override {
+    clip = c;
+    ++clipChanges;
+  }
   TexturePtr LoadImage(const std::string& path, int w, int h) override {
-    calls.push_back({"image", {0, 0, float(w), float(h)}, {}, 0, 0, path, {}, 0});
+    calls.push_back({"image", {0, 0, float(w), float(h)}, {}, 0, 0, path, {}, 0, {}});
     return std::make_shared<FakeTexture>(w, h, path);
   }
   // Every character is half the pixel size wide; lines are 1.2 sizes tall.
   TexturePtr RenderText(const std::string& text, int px, FontWeight w) override {
     Vec2 s = MeasureText(text, px, w);
-    calls.push_back({"text", {0, 0, s.x, s.y}, {}, 0, 0, text, {}, px});
+    calls.push_back({"text", {0, 0, s.x, s.y}, {}, 0, 0, text, {}, px, {}});
     return std::make_shared<FakeTexture>(int(s.x), int(s.y), text);
   }
   Vec2 MeasureText(const std::string& text, int px, FontWeight) override {
@@ -87,8 +105,14 @@ class FakeRenderer : public Renderer {
     return out;
   }
   std::vector<Call> calls;
+  std::optional<RectF> clip;
+  int clipChanges = 0;
 
  private:
+  void Add(Call c) {
+    c.clip = clip;
+    calls.push_back(std::move(c));
+  }
   int w_, h_;
 };
 

@@ -93,6 +93,20 @@ TEST(InputTest, PointerStatePerFrame) {
   }
 }
 
+TEST(InputTest, ThePointerStateFollowsTheFirstPointerOnly) {
+  Input input;
+  input.PointerDown({10, 20});
+  input.PointerDown({300, 400}, 1);
+  input.PointerMove({310, 410}, 1);
+  input.Wheel({50, 60}, 1);
+  input.BeginFrame();
+  EXPECT_EQ(input.pointerPosition(), Vec2(10, 20));
+  EXPECT_TRUE(input.pointerHeld());
+  input.PointerUp({300, 400}, 1);
+  input.BeginFrame();
+  EXPECT_TRUE(input.pointerHeld());
+}
+
 TEST(InputTest, BeginFrameReturnsEventsInOrderAndEmptiesTheQueue) {
   Input input;
   input.PointerDown({1, 1});

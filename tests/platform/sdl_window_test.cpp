@@ -317,5 +317,32 @@ TEST_F(SdlWindowTest, PollEventsDrainsSdlAndStopsOnQuit) {
   EXPECT_EQ(input.BeginFrame().size(), 1u);  // events after the quit still arrive
 }
 
+SDL_Event WheelEvent(float notches, int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL,
+                     Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.preciseY = notches;
+  e.wheel.y = int(notches);
+  e.wheel.mouseX = x;
+  e.wheel.mouseY = y;
+  e.wheel.direction = direction;
+  e.wheel.which = which;
+  return e;
+}
+
+TEST_F(SdlWindowTest, TheWheelArrivesAtTheMouseWithItsNotches) {
+  auto got =
+      Feed({WheelEvent(1, 100, 200), WheelEvent(-0.25f, 5, 6), WheelEvent(2, 7, 8, SDL_MOUSEWHEEL_FLIPPED),
+            WheelEvent(1, 1, 1, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID), WheelEvent(0, 1, 1)});
+  ASSERT_EQ(got.size(), 3u);
+  const std::pair<Vec2, float> expected[] = {{{100, 200}, 1.f}, {{5, 6}, -0.25f}, {{7, 8}, -2.f}};
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].type, T::Wheel);
+    EXPECT_EQ(got[i].screen, expected[i].first);
+    EXPECT_FLOAT_EQ(got[i].wheel, expected[i].second);
+  }
+}
+
 }  // namespace
 }  // namespace wz

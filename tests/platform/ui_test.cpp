@@ -12,26 +12,17 @@
 #include "support/expect_near.h"
 #include "platform/input.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "ui_scene.h"
 
 namespace wz {
 namespace {
 
 using testing_support::FakeRenderer;
 using testing_support::HeadlessEngine;
+using testing_support::MakeCanvas;
+using testing_support::MakeRect;
 
 using test::ExpectRect;
-
-SceneObject* MakeCanvas(int order = 0) {
-  SceneObject* o = SceneObject::Create("Canvas");
-  o->AddComponent<Canvas>()->sortingOrder = order;
-  return o;
-}
-
-SceneObject* MakeRect(SceneObject* parent, const std::function<void(Rect&)>& setup) {
-  SceneObject* o = parent->CreateChild("R");
-  setup(*o->AddComponent<Rect>());
-  return o;
-}
 
 // ------------------------------------------------------------------ layout
 

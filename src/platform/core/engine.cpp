@@ -143,15 +143,15 @@ void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out) {
   });
 }
 
-// World drawables in sortingOrder; those marked overInterface after the interface.
-void DrawDrawables(Engine::Impl& e, Renderer& r, bool overInterface) {
+// World drawables in sortingOrder; those an EffectLayer draws wait for the interface.
+void DrawDrawables(Engine::Impl& e, Renderer& r) {
   Camera* cam = Camera::main();
   if (!cam) return;
   std::vector<Drawable*> drawables;
   e.ForEachLiveRoot([&](SceneObject& root) {
     root.Walk(false, [&](const SceneObject& o) {
       for (auto& c : o.components())
-        if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled() && d->overInterface == overInterface)
+        if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled() && !d->drawnByInterface)
           drawables.push_back(d);
       return true;
     });
@@ -164,9 +164,8 @@ void DrawDrawables(Engine::Impl& e, Renderer& r, bool overInterface) {
 void DrawFrame(Engine::Impl& e, Renderer& r) {
   Camera* cam = Camera::main();
   r.Clear(cam ? cam->background : Color::Hex(0xFFF3E0));
-  DrawDrawables(e, r, false);
+  DrawDrawables(e, r);
   DrawInterface(r);
-  DrawDrawables(e, r, true);
   if (cam) cam->DrawBars(r);
 }
 

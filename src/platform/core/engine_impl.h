@@ -41,6 +41,8 @@ struct Engine::Impl {
   int64_t frameCount = 0;
 
   std::unique_ptr<SdlWindow> window;
+  // The interface's pointer captures and drags (ui_routing.cpp), per engine.
+  std::shared_ptr<void> pointerRouting;
 
   // Scene tree helpers.
   void Activate(SceneObject& root);  // lifecycle for a subtree that just became live

@@ -11,17 +11,23 @@ std::vector<InputEvent> Input::BeginFrame() {
   queue_.clear();
   for (const InputEvent& e : events) {
     const int k = int(e.key);
+    // The pointer state follows the first pointer; other fingers are routed only.
+    const bool primary = e.pointerId == 0;
     switch (e.type) {
       case InputEvent::Type::PointerDown:
+        if (!primary) break;
         pointer_ = e.screen;
         pointerHeld_ = true;
         break;
       case InputEvent::Type::PointerMove:
-        pointer_ = e.screen;
+        if (primary) pointer_ = e.screen;
         break;
       case InputEvent::Type::PointerUp:
+        if (!primary) break;
         pointer_ = e.screen;
         pointerHeld_ = false;
+        break;
+      case InputEvent::Type::Wheel:
         break;
       case InputEvent::Type::KeyDown:
         if (k < 0 || k >= int(Key::Count)) break;

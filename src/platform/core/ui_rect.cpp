@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "platform/core/output_size.h"
+#include "platform/core/ui_internal.h"
 #include "platform/sprites.h"
-#include "platform/ui.h"
 
 namespace wz {
 
@@ -12,30 +12,6 @@ namespace {
 // Canvases fill the main camera's viewport: the reference canvas fits inside
 // it and grows along the longer side.
 float ScaleFor(RectF area) { return std::min(area.w / kReferenceWidth, area.h / kReferenceHeight); }
-
-RectF CanvasRootRect() {
-  RectF area = DrawArea();
-  float s = ScaleFor(area);
-  Vec2 size = s > 0 ? Vec2{area.w, area.h} / s : Vec2{kReferenceWidth, kReferenceHeight};
-  return {-size.x / 2, -size.y / 2, size.x, size.y};
-}
-
-// Canvas space (reference pixels, y up, origin at the viewport's centre) to
-// output pixels and back.
-struct CanvasMapping {
-  Vec2 mid;
-  float scale;
-  Vec2 ToScreen(Vec2 canvas) const { return {mid.x + canvas.x * scale, mid.y - canvas.y * scale}; }
-  Vec2 ToCanvas(Vec2 screen) const {
-    if (scale <= 0) return {};
-    return {(screen.x - mid.x) / scale, (mid.y - screen.y) / scale};
-  }
-};
-
-CanvasMapping Mapping() {
-  RectF area = DrawArea();
-  return {area.Center(), ScaleFor(area)};
-}
 
 RectF AreaOn(const Renderer& r) { return DrawArea({float(r.width()), float(r.height())}); }
 
@@ -48,24 +24,71 @@ const Rect* ParentRect(const Rect& r) {
   return p->GetComponent<Rect>();
 }
 
-// Where the pivot really is on the canvas and how much the object is scaled:
-// a child moves with its parents' scales, as a punched panel carries its labels.
-struct Placement {
-  Vec2 pivot;
-  Vec2 scale;
-};
-
-Placement Place(const Rect& r) {
-  Vec3 ls = r.transform().lossyScale();
-  Vec2 layout = r.PivotCanvasPoint();
+RectPlacement Place(const Rect& r) {
   const Rect* parent = ParentRect(r);
-  if (!parent) return {layout, {ls.x, ls.y}};
-  Placement pp = Place(*parent);
-  Vec2 d = layout - parent->PivotCanvasPoint();
-  return {pp.pivot + Vec2{d.x * pp.scale.x, d.y * pp.scale.y}, {ls.x, ls.y}};
+  if (!parent) return PlaceRect(r, nullptr, CanvasRootRect(), r.transform().lossyScale());
+  RectPlacement pp = Place(*parent);
+  return PlaceRect(r, &pp, CanvasRootRect(), r.transform().lossyScale());
 }
 
 }  // namespace
+
+RectF CanvasRootRect() {
+  RectF area = DrawArea();
+  float s = ScaleFor(area);
+  Vec2 size = s > 0 ? Vec2{area.w, area.h} / s : Vec2{kReferenceWidth, kReferenceHeight};
+  return {-size.x / 2, -size.y / 2, size.x, size.y};
+}
+
+CanvasMapping CurrentCanvasMapping() {
+  RectF area = DrawArea();
+  return {area.Center(), ScaleFor(area)};
+}
+
+RectPlacement PlaceRect(const Rect& r, const RectPlacement* parent, RectF root, Vec3 lossyScale) {
+  RectF p = parent ? parent->canvas : root;
+  Vec2 aMin{p.x + r.anchorMin.x * p.w, p.y + r.anchorMin.y * p.h};
+  Vec2 aMax{p.x + r.anchorMax.x * p.w, p.y + r.anchorMax.y * p.h};
+  Vec2 size = aMax - aMin + r.sizeDelta;
+  Vec2 ref{Lerp(aMin.x, aMax.x, r.pivot.x), Lerp(aMin.y, aMax.y, r.pivot.y)};
+  // Tweens move transform.localPosition on top of the layout.
+  Vec3 off = r.transform().localPosition;
+  Vec2 at = ref + r.anchoredPosition + Vec2{off.x, off.y};
+  RectPlacement out;
+  out.canvas = {at.x - r.pivot.x * size.x, at.y - r.pivot.y * size.y, size.x, size.y};
+  out.layoutPivot = at;
+  out.scale = {lossyScale.x, lossyScale.y};
+  out.pivot = at;
+  if (parent) {
+    Vec2 d = at - parent->layoutPivot;
+    out.pivot = parent->pivot + Vec2{d.x * parent->scale.x, d.y * parent->scale.y};
+  }
+  return out;
+}
+
+RectF PlacedScreenRect(const RectPlacement& pl, Vec2 pivot) {
+  return PlacedScreenRect(pl, pivot, CurrentCanvasMapping());
+}
+
+RectF PlacedScreenRect(const RectPlacement& pl, Vec2 pivot, const CanvasMapping& m) {
+  const RectF& r = pl.canvas;
+  Vec2 a = pl.pivot + Vec2{-pivot.x * r.w * pl.scale.x, -pivot.y * r.h * pl.scale.y};
+  Vec2 b = pl.pivot + Vec2{(1 - pivot.x) * r.w * pl.scale.x, (1 - pivot.y) * r.h * pl.scale.y};
+  float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+  float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+  Vec2 topLeft = m.ToScreen({left, top});
+  return {topLeft.x, topLeft.y, (right - left) * m.scale, (top - bottom) * m.scale};
+}
+
+bool Overlaps(RectF a, RectF b) {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+RectF Intersect(RectF a, RectF b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
 
 float CanvasScale(const Renderer& r) { return ScaleFor(AreaOn(r)); }
 
@@ -78,9 +101,9 @@ Vec2 Canvas::CanvasSize(const Renderer& r) {
   return {area.w / s, area.h / s};
 }
 
-Vec2 Canvas::CanvasToScreen(Vec2 canvas) const { return Mapping().ToScreen(canvas); }
+Vec2 Canvas::CanvasToScreen(Vec2 canvas) const { return CurrentCanvasMapping().ToScreen(canvas); }
 
-Vec2 Canvas::ScreenToCanvas(Vec2 screen) const { return Mapping().ToCanvas(screen); }
+Vec2 Canvas::ScreenToCanvas(Vec2 screen) const { return CurrentCanvasMapping().ToCanvas(screen); }
 
 void Canvas::OnCreate() {
   // Children anchor to the whole screen; a Rect on the canvas says so.
@@ -89,40 +112,17 @@ void Canvas::OnCreate() {
 
 // -------------------------------------------------------------------- Rect
 
-RectF Rect::CanvasRect() const {
-  const Rect* parent = ParentRect(*this);
-  RectF p = parent ? parent->CanvasRect() : CanvasRootRect();
-  Vec2 aMin{p.x + anchorMin.x * p.w, p.y + anchorMin.y * p.h};
-  Vec2 aMax{p.x + anchorMax.x * p.w, p.y + anchorMax.y * p.h};
-  Vec2 size = aMax - aMin + sizeDelta;
-  Vec2 ref{Lerp(aMin.x, aMax.x, pivot.x), Lerp(aMin.y, aMax.y, pivot.y)};
-  Vec3 off = transform().localPosition;
-  Vec2 at = ref + anchoredPosition + Vec2{off.x, off.y};
-  return {at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};
-}
+RectF Rect::CanvasRect() const { return Place(*this).canvas; }
 
-Vec2 Rect::PivotCanvasPoint() const {
-  RectF r = CanvasRect();
-  return {r.x + pivot.x * r.w, r.y + pivot.y * r.h};
-}
+Vec2 Rect::PivotCanvasPoint() const { return Place(*this).layoutPivot; }
 
-RectF Rect::ScreenRect() const {
-  RectF r = CanvasRect();
-  Placement pl = Place(*this);
-  Vec2 a = pl.pivot + Vec2{-pivot.x * r.w * pl.scale.x, -pivot.y * r.h * pl.scale.y};
-  Vec2 b = pl.pivot + Vec2{(1 - pivot.x) * r.w * pl.scale.x, (1 - pivot.y) * r.h * pl.scale.y};
-  CanvasMapping m = Mapping();
-  float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
-  float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
-  Vec2 topLeft = m.ToScreen({left, top});
-  return {topLeft.x, topLeft.y, (right - left) * m.scale, (top - bottom) * m.scale};
-}
+RectF Rect::ScreenRect() const { return PlacedScreenRect(Place(*this), pivot); }
 
 Vec2 Rect::ScreenToLocal(Vec2 screen) const {
-  CanvasMapping m = Mapping();
+  CanvasMapping m = CurrentCanvasMapping();
   if (m.scale <= 0) return {};
   Vec2 canvas = m.ToCanvas(screen);
-  Placement pl = Place(*this);
+  RectPlacement pl = Place(*this);
   Vec2 d = canvas - pl.pivot;
   return {pl.scale.x != 0 ? d.x / pl.scale.x : 0, pl.scale.y != 0 ? d.y / pl.scale.y : 0};
 }

@@ -32,6 +32,13 @@ float Graphic::GroupAlpha() const {
   return a;
 }
 
+bool GroupsAllowInteraction(const SceneObject& o) {
+  for (const SceneObject* a = &o; a; a = a->parent())
+    for (AlphaGroup* g : a->GetComponents<AlphaGroup>())
+      if (g->enabled() && !g->interactable) return false;
+  return true;
+}
+
 bool Graphic::BlocksPointers() const {
   for (const SceneObject* o = object(); o; o = o->parent())
     for (AlphaGroup* g : o->GetComponents<AlphaGroup>())
@@ -110,26 +117,17 @@ void ImageView::DrawUI(Renderer& r, RectF rect, float alpha) {
 
 // ------------------------------------------------------------------ Button
 
-void Button::AddListener(std::function<void()> fn, Key key) {
-  if (fn) listeners_.emplace_back(std::move(key), std::move(fn));
-}
-
-void Button::RemoveListener(const Key& key) {
-  std::erase_if(listeners_, [&](const auto& l) { return l.first == key; });
-}
-
-void Button::RemoveAllListeners() { listeners_.clear(); }
-
 void Button::Click() {
   if (!interactable || !object() || !object()->activeInHierarchy()) return;
   // A listener may add or remove listeners, or destroy the button's window.
-  auto snapshot = listeners_;
-  for (auto& l : snapshot) l.second();
+  listeners_.Invoke();
 }
 
 void Button::OnPointerDown(const PointerEvent&) { pressed_ = interactable; }
 
 void Button::OnPointerUp(const PointerEvent&) { pressed_ = false; }
+
+void Button::OnPointerCancel(const PointerEvent&) { pressed_ = false; }
 
 void Button::OnPointerClick(const PointerEvent&) { Click(); }
 

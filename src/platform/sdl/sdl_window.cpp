@@ -267,6 +267,13 @@ bool SdlWindow::HandleEvent(const SDL_Event& e, Input& input) {
       finger_.reset();
       input.PointerUp(finger(e.tfinger.x, e.tfinger.y));
       break;
+    case SDL_MOUSEWHEEL: {
+      // Touchpads send fractions of a notch; some devices report the turn reversed.
+      float notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || notches == 0) break;
+      input.Wheel(mouse(e.wheel.mouseX, e.wheel.mouseY), notches);
+      break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       return HandleKey(e.key, input);
