@@ -36,7 +36,7 @@ bool Bot::CloseWindows() {
   GameController* gc = GameManager::Instance ? GameManager::Instance->gameController : nullptr;
   if (!gc) return true;
   LeaderboardWindow* board = gc->leaderboardWindow;
-  if (board && board->object()->activeInHierarchy() && board->buttonClose) {
+  if (board && board->isOpen() && board->buttonClose) {
     RectF r = board->buttonClose->object()->GetComponent<Rect>()->ScreenRect();
     Tap(r.Center());
     return true;

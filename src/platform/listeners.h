@@ -13,14 +13,14 @@ template <class... Args>
 class Listeners {
  public:
   using Key = std::string;
-  void Add(std::function<void(Args...)> fn, Key key = "") {
+  void AddListener(std::function<void(Args...)> fn, Key key = "") {
     if (fn) list_.emplace_back(std::move(key), std::move(fn));
   }
-  void Remove(const Key& key) {
+  void RemoveListener(const Key& key) {
     std::erase_if(list_, [&](const auto& l) { return l.first == key; });
   }
-  void RemoveAll() { list_.clear(); }
-  size_t size() const { return list_.size(); }
+  void RemoveAllListeners() { list_.clear(); }
+  size_t listenerCount() const { return list_.size(); }
   void Invoke(Args... args) const {
     auto snapshot = list_;
     for (auto& l : snapshot) l.second(args...);

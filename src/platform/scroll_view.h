@@ -19,6 +19,11 @@ class ScrollView : public ComponentBase<ScrollView>, public DragHandler, public 
   float elasticity = 0.1f;
   // Canvas units per wheel notch.
   float wheelStep = 160;
+  // Rows (children of the content) lying further than this outside the
+  // clipped viewport are skipped whole when the interface is drawn and hit,
+  // so a long list costs what its visible rows cost. Parts of a row that
+  // reach further out than this from the row's own rectangle are not drawn.
+  float offscreenMargin = 240;
 
   // The content hangs from the viewport's top at full width; its height is its own.
   void SetContent(Rect* content);

@@ -22,13 +22,8 @@ class Slider : public ComponentBase<Slider>, public PointerHandler, public DragH
   void SetValue(float v);
   void SetValueWithoutNotify(float v);
 
-  // Value-changed handlers, called with the new value.
-  void AddListener(std::function<void(float)> fn, Listeners<float>::Key key = "") {
-    onValueChanged_.Add(std::move(fn), std::move(key));
-  }
-  void RemoveListener(const Listeners<float>::Key& key) { onValueChanged_.Remove(key); }
-  void RemoveAllListeners() { onValueChanged_.RemoveAll(); }
-  size_t listenerCount() const { return onValueChanged_.size(); }
+  // Called with the new value when it changes.
+  Listeners<float> onValueChanged;
 
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerMove(const PointerEvent& e) override;
@@ -45,7 +40,6 @@ class Slider : public ComponentBase<Slider>, public PointerHandler, public DragH
   float min_ = 0, max_ = 1, value_ = 0;
   bool held_ = false;
   float grab_ = 0;  // where on the handle the finger took it, as a share of the track
-  Listeners<float> onValueChanged_;
 };
 
 }  // namespace wz

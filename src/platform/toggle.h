@@ -17,12 +17,8 @@ class Toggle : public ComponentBase<Toggle>, public PointerHandler, public Contr
   void SetIsOn(bool on);
   void SetIsOnWithoutNotify(bool on);
 
-  void AddListener(std::function<void(bool)> fn, Listeners<bool>::Key key = "") {
-    onValueChanged_.Add(std::move(fn), std::move(key));
-  }
-  void RemoveListener(const Listeners<bool>::Key& key) { onValueChanged_.Remove(key); }
-  void RemoveAllListeners() { onValueChanged_.RemoveAll(); }
-  size_t listenerCount() const { return onValueChanged_.size(); }
+  // Called with the new state when it changes.
+  Listeners<bool> onValueChanged;
 
   void OnPointerClick(const PointerEvent&) override;
   void OnStart() override;
@@ -32,7 +28,6 @@ class Toggle : public ComponentBase<Toggle>, public PointerHandler, public Contr
  private:
   void Set(bool on, bool notify);
   bool on_ = false;
-  Listeners<bool> onValueChanged_;
 };
 
 }  // namespace wz

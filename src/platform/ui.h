@@ -47,7 +47,8 @@ class Rect : public ComponentBase<Rect> {
 
   // The rectangle in canvas space (y up), before the object's scale.
   RectF CanvasRect() const;
-  Vec2 size() const { return {CanvasRect().w, CanvasRect().h}; }
+  // The laid-out size, before scales (cheaper than CanvasRect: positions are not needed).
+  Vec2 size() const;
   // Canvas-space point of this rectangle's pivot, with the object's
   // transform offset (tweens move transform.localPosition on top of the layout).
   Vec2 PivotCanvasPoint() const;
@@ -66,6 +67,10 @@ class Canvas : public ComponentBase<Canvas> {
   Vec2 ScreenToCanvas(Vec2 screen) const;
   Vec2 CanvasToScreen(Vec2 canvas) const;
   void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  // Every canvas that is enabled in a live scene, in the order they were enabled.
+  static std::vector<Canvas*> Live();
 };
 
 struct PointerEvent {
@@ -180,10 +185,10 @@ class Label : public Graphic {
 class Button : public ComponentBase<Button>, public PointerHandler, public Control {
  public:
   using Key = std::string;
-  void AddListener(std::function<void()> fn, Key key = "") { listeners_.Add(std::move(fn), std::move(key)); }
-  void RemoveListener(const Key& key) { listeners_.Remove(key); }
-  void RemoveAllListeners() { listeners_.RemoveAll(); }
-  size_t listenerCount() const { return listeners_.size(); }
+  void AddListener(std::function<void()> fn, Key key = "") { listeners_.AddListener(std::move(fn), std::move(key)); }
+  void RemoveListener(const Key& key) { listeners_.RemoveListener(key); }
+  void RemoveAllListeners() { listeners_.RemoveAllListeners(); }
+  size_t listenerCount() const { return listeners_.listenerCount(); }
   void Click();  // as if tapped (when interactable)
   // Drawn size factor while pressed (the graphic shrinks a little under the finger).
   float pressScale() const { return pressScale_; }

@@ -6,23 +6,14 @@
 
 #include "fake_renderer.h"
 #include "platform/ui.h"
+#include "support/expect_near.h"
 #include "ui_scene.h"
 
 namespace wz {
 namespace {
 
-using testing_support::FakeRenderer;
-using testing_support::Finger;
-using testing_support::HeadlessEngine;
-using testing_support::MakeCanvas;
-using testing_support::MakeRect;
-
-void ExpectRect(RectF a, RectF b, float tol = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.w, b.w, tol);
-  EXPECT_NEAR(a.h, b.h, tol);
-}
+using namespace testing_support;
+using test::ExpectRect;
 
 ImageView* Box(SceneObject* parent, Vec2 pos, Vec2 size, unsigned rgb) {
   SceneObject* o = MakeRect(parent, [&](Rect& r) { r.Pos(pos).Size(size); });
@@ -42,7 +33,7 @@ TEST(ClipMaskTest, ClipsWhatIsUnderItNestedMasksIntersectAndOutsideIsNotDrawn) {
   ImageView* view = Box(canvas, {0, 0}, {400, 400}, 0x000001);  // screen 170..370 x 380..580
   view->object()->AddComponent<ClipMask>();
   Box(view->object(), {0, 150}, {300, 300}, 0x000002);  // partly out at the top
-  ImageView* inner = Box(view->object(), {100, -100}, {200, 200}, 0x000003);
+  ImageView* inner = Box(view->object(), {100, -100}, {200, 500}, 0x000003);  // longer than the outer
   inner->object()->AddComponent<ClipMask>();
   Box(inner->object(), {0, 0}, {300, 100}, 0x000004);   // out of the inner mask at the sides
   Box(view->object(), {0, 900}, {100, 100}, 0x000005);  // wholly outside: not drawn
@@ -58,9 +49,9 @@ TEST(ClipMaskTest, ClipsWhatIsUnderItNestedMasksIntersectAndOutsideIsNotDrawn) {
   ExpectRect(*rects[1].clip, {170, 380, 200, 200});
   ASSERT_TRUE(rects[2].clip);
   ExpectRect(*rects[2].clip, {170, 380, 200, 200});
-  // The inner mask spans 270..370 x 480..580 on screen, inside the outer one.
+  // The inner mask spans 270..370 x 405..655 on screen; the outer one cuts it at 580.
   ASSERT_TRUE(rects[3].clip);
-  ExpectRect(*rects[3].clip, {270, 480, 100, 100});
+  ExpectRect(*rects[3].clip, {270, 405, 100, 175});
   EXPECT_FALSE(rects[4].clip);
   EXPECT_FALSE(r.clip);  // the clip is lifted after the interface
 
@@ -115,9 +106,10 @@ TEST(ClipMaskTest, TheRealRendererClipsToTheMask) {
   SceneObject* view = MakeRect(canvas, [](Rect& x) { x.Size({400, 400}); });
   view->AddComponent<ClipMask>();
   Box(view, {0, 0}, {1000, 120}, 0xE53935);  // a red bar much wider than the mask
-  SceneObject* inner = MakeRect(view, [](Rect& x) { x.Pos({100, 0}).Size({200, 400}); });
+  SceneObject* inner = MakeRect(view, [](Rect& x) { x.Pos({100, 0}).Size({200, 800}); });
   inner->AddComponent<ClipMask>();
   Box(inner, {0, -120}, {1000, 120}, 0x1E88E5);  // a blue bar, clipped by both
+  Box(inner, {0, -300}, {1000, 120}, 0x1E88E5);  // inside the inner mask, below the outer one
   ASSERT_TRUE(host.engine->SaveScreenshot(host.dir.path() + "/clip.png"));
   EXPECT_TRUE(Near(r->ReadPixel(200, 480), red));
   EXPECT_TRUE(Near(r->ReadPixel(360, 480), red));
@@ -126,6 +118,7 @@ TEST(ClipMaskTest, TheRealRendererClipsToTheMask) {
   EXPECT_TRUE(Near(r->ReadPixel(300, 540), blue));
   EXPECT_TRUE(Near(r->ReadPixel(240, 540), background));  // left of the inner mask
   EXPECT_TRUE(Near(r->ReadPixel(400, 540), background));
+  EXPECT_TRUE(Near(r->ReadPixel(300, 630), background));  // canvas y -300: the outer mask ends at -200
 }
 
 }  // namespace

@@ -12,22 +12,7 @@
 namespace wz {
 namespace {
 
-using testing_support::Finger;
-using testing_support::HeadlessEngine;
-using testing_support::MakeCanvas;
-using testing_support::MakeRect;
-
-// Records every pointer and drag event that reaches it.
-class Tracker : public ComponentBase<Tracker>, public PointerHandler {
- public:
-  std::string* log = nullptr;
-  std::string tag;
-  void OnPointerDown(const PointerEvent&) override { *log += tag + "down "; }
-  void OnPointerUp(const PointerEvent&) override { *log += tag + "up "; }
-  void OnPointerMove(const PointerEvent&) override { *log += tag + "move "; }
-  void OnPointerClick(const PointerEvent&) override { *log += tag + "click "; }
-  void OnPointerCancel(const PointerEvent&) override { *log += tag + "cancel "; }
-};
+using namespace testing_support;
 
 class DragTracker : public ComponentBase<DragTracker>, public DragHandler, public WheelHandler {
  public:
@@ -66,10 +51,10 @@ class PointerRoutingTest : public ::testing::Test {
     b->AddListener([clicks] { ++*clicks; });
     return b;
   }
-  Tracker* AddTracker(SceneObject* parent, Vec2 pos, const std::string& tag) {
+  Recorder* AddTracker(SceneObject* parent, Vec2 pos, const std::string& tag) {
     SceneObject* o = MakeRect(parent, [&](Rect& r) { r.Pos(pos).Size({200, 200}); });
     o->AddComponent<ImageView>();
-    auto* t = o->AddComponent<Tracker>();
+    auto* t = o->AddComponent<Recorder>();
     t->log = &log;
     t->tag = tag;
     return t;
@@ -190,6 +175,29 @@ TEST_F(PointerRoutingTest, TheDragGoesToTheNearestDragHandlerThatMayTakeIt) {
   f.Up({100, -400});
   EXPECT_EQ(log, "outer:press outer:begin outer:drag outer:drag outer:end ");
   EXPECT_EQ(slider->value(), 0);
+}
+
+// A card that can be tapped and dragged itself.
+class Card : public ComponentBase<Card>, public PointerHandler, public DragHandler {
+ public:
+  std::string* log = nullptr;
+  void OnPointerDown(const PointerEvent&) override { *log += "down "; }
+  void OnPointerUp(const PointerEvent&) override { *log += "up "; }
+  void OnPointerClick(const PointerEvent&) override { *log += "click "; }
+  void OnPointerCancel(const PointerEvent&) override { *log += "cancel "; }
+  void OnBeginDrag(const PointerEvent&) override { *log += "begin "; }
+  void OnEndDrag(const PointerEvent&) override { *log += "end "; }
+};
+
+TEST_F(PointerRoutingTest, AHandlerThatTakesItsOwnDragIsReleasedButNotClicked) {
+  SceneObject* o = MakeRect(canvas, [](Rect& r) { r.Size({400, 400}); });
+  o->AddComponent<ImageView>();
+  o->AddComponent<Card>()->log = &log;
+  Finger f(*host.engine);
+  f.Down({0, 0});
+  f.Move({0, 60});
+  f.Up({0, 0});
+  EXPECT_EQ(log, "down begin up end ");
 }
 
 TEST_F(PointerRoutingTest, ADragHandlerDestroyedMidDragGetsNothingMore) {

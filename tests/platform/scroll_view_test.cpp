@@ -12,10 +12,7 @@
 namespace wz {
 namespace {
 
-using testing_support::Finger;
-using testing_support::HeadlessEngine;
-using testing_support::MakeCanvas;
-using testing_support::MakeRect;
+using namespace testing_support;
 
 constexpr float kView = 1000, kRow = 200;
 

@@ -9,10 +9,7 @@
 namespace wz {
 namespace {
 
-using testing_support::Finger;
-using testing_support::HeadlessEngine;
-using testing_support::MakeCanvas;
-using testing_support::MakeRect;
+using namespace testing_support;
 
 class SliderTest : public ::testing::Test {
  protected:
@@ -26,7 +23,7 @@ class SliderTest : public ::testing::Test {
     slider = o->AddComponent<Slider>();
     slider->fillRect = fill->GetComponent<Rect>();
     slider->handleRect = handle->GetComponent<Rect>();
-    slider->AddListener([this](float v) { heard.push_back(v); });
+    slider->onValueChanged.AddListener([this](float v) { heard.push_back(v); });
     host.engine->Advance(1.f / 60);
   }
   float HandleX() const { return slider->handleRect->CanvasRect().Center().x; }
@@ -71,12 +68,12 @@ TEST_F(SliderTest, TheHandleDragsFromWhereTheFingerTookIt) {
 
 TEST_F(SliderTest, HandlersCanAllBeReplacedAndValuesSetQuietly) {
   int old = 0, fresh = 0;
-  slider->AddListener([&](float) { ++old; }, "music");
+  slider->onValueChanged.AddListener([&](float) { ++old; }, "music");
   slider->SetValue(0.3f);
   EXPECT_EQ(old, 1);
-  slider->RemoveAllListeners();
-  slider->AddListener([&](float) { ++fresh; });
-  EXPECT_EQ(slider->listenerCount(), 1u);
+  slider->onValueChanged.RemoveAllListeners();
+  slider->onValueChanged.AddListener([&](float) { ++fresh; });
+  EXPECT_EQ(slider->onValueChanged.listenerCount(), 1u);
   slider->SetValue(0.6f);
   slider->SetValue(0.6f);  // no change, no call
   slider->SetValueWithoutNotify(0.9f);

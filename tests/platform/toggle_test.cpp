@@ -8,10 +8,7 @@
 namespace wz {
 namespace {
 
-using testing_support::Finger;
-using testing_support::HeadlessEngine;
-using testing_support::MakeCanvas;
-using testing_support::MakeRect;
+using namespace testing_support;
 
 TEST(ToggleTest, ATapFlipsItTheKnobSlidesOnRealTimeAndHandlersHear) {
   HeadlessEngine host;
@@ -26,7 +23,7 @@ TEST(ToggleTest, ATapFlipsItTheKnobSlidesOnRealTimeAndHandlersHear) {
   toggle->knobOffX = -35;
   toggle->knobOnX = 35;
   std::vector<bool> heard;
-  toggle->AddListener([&](bool v) { heard.push_back(v); });
+  toggle->onValueChanged.AddListener([&](bool v) { heard.push_back(v); });
   host.engine->Advance(1.f / 60);
   EXPECT_FALSE(on->activeSelf());
   EXPECT_FLOAT_EQ(knob->GetComponent<Rect>()->anchoredPosition.x, -35);
@@ -54,7 +51,7 @@ TEST(ToggleTest, ATapFlipsItTheKnobSlidesOnRealTimeAndHandlersHear) {
   toggle->interactable = true;
   toggle->SetIsOn(true);
   EXPECT_EQ(heard, (std::vector<bool>{true, true}));
-  toggle->RemoveAllListeners();
+  toggle->onValueChanged.RemoveAllListeners();
   f.Down({0, 0});
   f.Up({0, 0});
   EXPECT_FALSE(toggle->isOn());

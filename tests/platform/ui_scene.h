@@ -1,7 +1,10 @@
 #pragma once
 // Building blocks for interface tests: canvases, rectangles and a finger
 // that plays through the engine's input queue, one frame per event.
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <string>
 
 #include "platform/app.h"
 #include "platform/input.h"
@@ -24,6 +27,18 @@ inline SceneObject* MakeRect(SceneObject* parent, const std::function<void(Rect&
   setup(*o->AddComponent<Rect>());
   return o;
 }
+
+// Records what reaches it: "<tag>down ", "<tag>move ", ...
+class Recorder : public ComponentBase<Recorder>, public PointerHandler {
+ public:
+  std::string* log = nullptr;
+  std::string tag;
+  void OnPointerDown(const PointerEvent&) override { *log += tag + "down "; }
+  void OnPointerUp(const PointerEvent&) override { *log += tag + "up "; }
+  void OnPointerMove(const PointerEvent&) override { *log += tag + "move "; }
+  void OnPointerClick(const PointerEvent&) override { *log += tag + "click "; }
+  void OnPointerCancel(const PointerEvent&) override { *log += tag + "cancel "; }
+};
 
 // A canvas point on the screen of the running engine.
 inline Vec2 ScreenOf(Vec2 canvasPoint) {

@@ -17,10 +17,7 @@
 namespace wz {
 namespace {
 
-using testing_support::FakeRenderer;
-using testing_support::HeadlessEngine;
-using testing_support::MakeCanvas;
-using testing_support::MakeRect;
+using namespace testing_support;
 
 using test::ExpectRect;
 
@@ -176,17 +173,6 @@ TEST(ButtonListeners, AddRemoveByKeyRemoveAllAndInteractable) {
 }
 
 // ----------------------------------------------------------------- routing
-
-// Records what reaches it.
-class Recorder : public ComponentBase<Recorder>, public PointerHandler {
- public:
-  std::string* log = nullptr;
-  std::string tag;
-  void OnPointerDown(const PointerEvent&) override { *log += tag + "down "; }
-  void OnPointerUp(const PointerEvent&) override { *log += tag + "up "; }
-  void OnPointerMove(const PointerEvent&) override { *log += tag + "move "; }
-  void OnPointerClick(const PointerEvent&) override { *log += tag + "click "; }
-};
 
 class RoutingTest : public ::testing::Test {
  protected:

@@ -9,9 +9,7 @@
 namespace wz {
 namespace {
 
-using testing_support::HeadlessEngine;
-using testing_support::MakeCanvas;
-using testing_support::MakeRect;
+using namespace testing_support;
 
 TEST(VerticalLayoutTest, StacksChildrenByTheirOwnSizesAndFitsItsHeight) {
   HeadlessEngine host;

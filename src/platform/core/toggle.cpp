@@ -17,7 +17,7 @@ void Toggle::Set(bool on, bool notify) {
   bool changed = on != on_;
   on_ = on;
   if (SceneObject* g = onGraphic.get()) g->SetActive(on_);
-  if (changed && notify) onValueChanged_.Invoke(on_);
+  if (changed && notify) onValueChanged.Invoke(on_);
 }
 
 void Toggle::OnPointerClick(const PointerEvent&) {

@@ -38,6 +38,26 @@ RectPlacement PlaceRect(const Rect& r, const RectPlacement* parent, RectF root, 
 // The on-screen rectangle (output pixels, y down) of a placed Rect.
 RectF PlacedScreenRect(const RectPlacement& p, Vec2 pivot);
 RectF PlacedScreenRect(const RectPlacement& p, Vec2 pivot, const CanvasMapping& m);
+// What the interface needs to know of a component, found once per type: the
+// interface is walked for every draw and every hit, and asking each component
+// with dynamic_cast every time would be most of the walk's cost.
+enum ComponentKind : unsigned {
+  kKindRect = 1,
+  kKindMask = 2,
+  kKindGroup = 4,
+  kKindButton = 8,
+  kKindGraphic = 16,
+  kKindCanvas = 32,
+  kKindScroll = 64,
+};
+unsigned KindOf(const Component& c);
+template <class T, unsigned K>
+T* FindKind(const SceneObject& o) {
+  for (auto& c : o.components())
+    if (KindOf(*c) & K) return static_cast<T*>(c.get());
+  return nullptr;
+}
+
 // True when `a` and `b` overlap or touch.
 bool Overlaps(RectF a, RectF b);
 RectF Intersect(RectF a, RectF b);

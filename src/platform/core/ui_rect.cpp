@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/core/output_size.h"
 #include "platform/core/ui_internal.h"
+#include "platform/scroll_view.h"
 #include "platform/sprites.h"
 
 namespace wz {
@@ -18,10 +21,15 @@ RectF AreaOn(const Renderer& r) { return DrawArea({float(r.width()), float(r.hei
 // The Rect this one is laid out in, or null for the canvas itself.
 const Rect* ParentRect(const Rect& r) {
   SceneObject* o = r.object();
-  if (o->GetComponent<Canvas>()) return nullptr;
+  if (FindKind<Canvas, kKindCanvas>(*o)) return nullptr;
   SceneObject* p = o->parent();
-  if (!p || p->GetComponent<Canvas>()) return nullptr;
-  return p->GetComponent<Rect>();
+  if (!p || FindKind<Canvas, kKindCanvas>(*p)) return nullptr;
+  return FindKind<Rect, kKindRect>(*p);
+}
+
+std::vector<Handle<Canvas>>& CanvasRegistry() {
+  static std::vector<Handle<Canvas>> canvases;
+  return canvases;
 }
 
 RectPlacement Place(const Rect& r) {
@@ -80,6 +88,22 @@ RectF PlacedScreenRect(const RectPlacement& pl, Vec2 pivot, const CanvasMapping&
   return {topLeft.x, topLeft.y, (right - left) * m.scale, (top - bottom) * m.scale};
 }
 
+unsigned KindOf(const Component& c) {
+  static std::unordered_map<const std::type_info*, unsigned> known;
+  const std::type_info* t = &typeid(c);
+  if (auto it = known.find(t); it != known.end()) return it->second;
+  unsigned kind = 0;
+  if (dynamic_cast<const Rect*>(&c)) kind |= kKindRect;
+  if (dynamic_cast<const ClipMask*>(&c)) kind |= kKindMask;
+  if (dynamic_cast<const AlphaGroup*>(&c)) kind |= kKindGroup;
+  if (dynamic_cast<const Button*>(&c)) kind |= kKindButton;
+  if (dynamic_cast<const Graphic*>(&c)) kind |= kKindGraphic;
+  if (dynamic_cast<const Canvas*>(&c)) kind |= kKindCanvas;
+  if (dynamic_cast<const ScrollView*>(&c)) kind |= kKindScroll;
+  known.emplace(t, kind);
+  return kind;
+}
+
 bool Overlaps(RectF a, RectF b) {
   return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
 }
@@ -110,9 +134,44 @@ void Canvas::OnCreate() {
   if (!object()->GetComponent<Rect>()) object()->AddComponent<Rect>()->Stretch();
 }
 
+// Canvases keep a list of themselves, so drawing needs no walk of the scene to find them.
+void Canvas::OnEnable() {
+  auto& list = CanvasRegistry();
+  std::erase_if(list, [this](const Handle<Canvas>& h) { return !h || h.get() == this; });
+  list.emplace_back(this);
+}
+
+void Canvas::OnDisable() {
+  std::erase_if(CanvasRegistry(), [this](const Handle<Canvas>& h) { return !h || h.get() == this; });
+}
+
+std::vector<Canvas*> Canvas::Live() {
+  std::vector<Canvas*> out;
+  auto& list = CanvasRegistry();
+  std::erase_if(list, [](const Handle<Canvas>& h) { return !h; });
+  for (const Handle<Canvas>& h : list)
+    if (Canvas* c = h.get(); c && c->isActiveAndEnabled()) out.push_back(c);
+  return out;
+}
+
 // -------------------------------------------------------------------- Rect
 
 RectF Rect::CanvasRect() const { return Place(*this).canvas; }
+
+Vec2 Rect::size() const {
+  // An axis whose anchors meet is as long as its sizeDelta, whatever the parent.
+  Vec2 span = anchorMax - anchorMin;
+  if (span.x == 0 && span.y == 0) return sizeDelta;
+  const Rect* parent = ParentRect(*this);
+  Vec2 p;
+  if (parent) {
+    p = parent->size();
+  } else {
+    RectF root = CanvasRootRect();
+    p = {root.w, root.h};
+  }
+  return {span.x * p.x + sizeDelta.x, span.y * p.y + sizeDelta.y};
+}
 
 Vec2 Rect::PivotCanvasPoint() const { return Place(*this).layoutPivot; }
 

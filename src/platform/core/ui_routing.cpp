@@ -6,6 +6,7 @@
 #include "platform/core/output_size.h"
 #include "platform/core/ui_internal.h"
 #include "platform/input.h"
+#include "platform/scroll_view.h"
 #include "platform/sprites.h"
 #include "platform/ui.h"
 
@@ -45,8 +46,11 @@ struct UiFrame {
   }
 };
 
+bool HasCanvas(const SceneObject& o) { return FindKind<Canvas, kKindCanvas>(o) != nullptr; }
+
 // The interface is collected top-down, so every Rect is laid out once, from
-// its parent's placement, and alpha groups and masks are carried down.
+// its parent's placement, and alpha groups and masks are carried down. Rows
+// of a clipped scroll view that lie well outside it are skipped whole.
 class Collector {
  public:
   explicit Collector(UiFrame& f) : f_(f), root_(CanvasRootRect()), mapping_(CurrentCanvasMapping()) {}
@@ -59,65 +63,82 @@ class Collector {
     bool blocks = true;
     for (const SceneObject* a = p; a; a = a->parent())
       for (auto& comp : a->components())
-        if (auto* g = dynamic_cast<AlphaGroup*>(comp.get()); g && g->enabled()) {
+        if (KindOf(*comp) & kKindGroup && comp->enabled()) {
+          auto* g = static_cast<AlphaGroup*>(comp.get());
           alpha *= g->alpha;
           blocks = blocks && g->blocksRaycasts;
         }
-    Visit(o, nullptr, lossy, {}, -1, alpha, blocks);
+    Visit(o, nullptr, lossy, {}, -1, alpha, blocks, nullptr, nullptr);
   }
 
  private:
+  // `cullSelf`: skip this object whole when its rectangle lies outside it
+  // (a row of a list); `cullRows`: the same for this object's children.
   void Visit(SceneObject& o, const RectPlacement* parent, Vec3 parentLossy, PressLook look, int clip,
-             float alpha, bool blocks) {
+             float alpha, bool blocks, const RectF* cullSelf, const RectF* cullRows) {
     const Vec3 ls = o.transform.localScale;
     const Vec3 lossy{parentLossy.x * ls.x, parentLossy.y * ls.y, parentLossy.z * ls.z};
     Rect* rect = nullptr;
     Button* button = nullptr;
-    ClipMask* mask = nullptr;
-    bool hasGraphic = false;
+    bool mask = false;
+    ScrollView* scroll = nullptr;
+    constexpr int kMaxGraphics = 4;  // on one object; more are found again below
+    Graphic* graphics[kMaxGraphics];
+    int graphicCount = 0;
     for (auto& c : o.components()) {
       Component* comp = c.get();
-      const std::type_info& t = typeid(*comp);
-      if (t == typeid(Rect)) {
-        rect = static_cast<Rect*>(comp);
-      } else if (t == typeid(ClipMask)) {
-        if (comp->enabled()) mask = static_cast<ClipMask*>(comp);
-      } else if (t == typeid(AlphaGroup)) {
+      const unsigned kind = KindOf(*comp);
+      if (!kind) continue;
+      if (kind & kKindRect) rect = static_cast<Rect*>(comp);
+      if (kind & kKindMask) mask = mask || comp->enabled();
+      if (kind & kKindButton) button = static_cast<Button*>(comp);
+      if (kind & kKindScroll && comp->enabled()) scroll = static_cast<ScrollView*>(comp);
+      if (kind & kKindGroup && comp->enabled()) {
         auto* g = static_cast<AlphaGroup*>(comp);
-        if (g->enabled()) {
-          alpha *= g->alpha;
-          blocks = blocks && g->blocksRaycasts;
-        }
-      } else if (auto* b = dynamic_cast<Button*>(comp)) {
-        button = b;
-      } else if (dynamic_cast<Graphic*>(comp)) {
-        hasGraphic = true;
+        alpha *= g->alpha;
+        blocks = blocks && g->blocksRaycasts;
+      }
+      if (kind & kKindGraphic && comp->enabled()) {
+        if (graphicCount < kMaxGraphics) graphics[graphicCount] = static_cast<Graphic*>(comp);
+        ++graphicCount;
       }
     }
 
     RectPlacement placed;
     int childClip = clip;
+    RectF rows;
     if (rect) {
       placed = PlaceRect(*rect, parent, root_, lossy);
       RectF screen = PlacedScreenRect(placed, rect->pivot, mapping_);
       if (button && button->enabled() && button->pressScale() != 1)
         look = look.Then(button->pressScale(), look.Apply(screen).Center());
       screen = look.Apply(screen);
-      if (hasGraphic && (clip < 0 || Overlaps(screen, f_.clips[size_t(clip)]))) {
-        for (auto& c : o.components())
-          if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled())
-            f_.items.push_back({g, screen, clip, alpha, blocks});
+      if (cullSelf && !Overlaps(screen, *cullSelf)) return;
+      if (graphicCount > 0 && (clip < 0 || Overlaps(screen, f_.clips[size_t(clip)]))) {
+        if (graphicCount <= kMaxGraphics) {
+          for (int i = 0; i < graphicCount; ++i) f_.items.push_back({graphics[i], screen, clip, alpha, blocks});
+        } else {
+          for (auto& c : o.components())
+            if (KindOf(*c) & kKindGraphic && c->enabled())
+              f_.items.push_back({static_cast<Graphic*>(c.get()), screen, clip, alpha, blocks});
+        }
       }
       if (mask) {
         f_.clips.push_back(clip < 0 ? screen : Intersect(screen, f_.clips[size_t(clip)]));
         childClip = int(f_.clips.size()) - 1;
+        if (scroll) {
+          const float m = scroll->offscreenMargin * mapping_.scale;
+          rows = {screen.x - m, screen.y - m, screen.w + 2 * m, screen.h + 2 * m};
+        }
       }
     }
+    const SceneObject* content = scroll && mask && scroll->content() ? scroll->content()->object() : nullptr;
     for (size_t i = 0; i < o.childCount(); ++i) {
       SceneObject* ch = o.child(i);
       // A nested canvas draws in its own turn.
-      if (!ch->activeSelf() || ch->GetComponent<wz::Canvas>()) continue;
-      Visit(*ch, rect ? &placed : nullptr, lossy, look, childClip, alpha, blocks);
+      if (!ch->activeSelf() || HasCanvas(*ch)) continue;
+      Visit(*ch, rect ? &placed : nullptr, lossy, look, childClip, alpha, blocks, cullRows,
+            ch == content ? &rows : nullptr);
     }
   }
 
@@ -126,21 +147,11 @@ class Collector {
   CanvasMapping mapping_;
 };
 
-void FindCanvases(SceneObject& o, std::vector<Canvas*>& out) {
-  if (!o.activeSelf()) return;
-  for (auto& c : o.components())
-    if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && canvas->enabled()) {
-      out.push_back(canvas);
-      break;
-    }
-  for (size_t i = 0; i < o.childCount(); ++i) FindCanvases(*o.child(i), out);
-}
-
 // Every graphic on every live canvas, in drawing order, into `frame`.
 const UiFrame& CollectInterface(UiFrame& frame) {
   frame.Clear();
   if (!Engine::Exists()) return frame;
-  EngineImpl().ForEachLiveRoot([&](SceneObject& root) { FindCanvases(root, frame.canvases); });
+  frame.canvases = Canvas::Live();
   std::stable_sort(frame.canvases.begin(), frame.canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   Collector collect(frame);

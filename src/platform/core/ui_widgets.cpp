@@ -14,11 +14,11 @@ const Color kShadow = Color::Hex(0x3E2723);
 }  // namespace
 
 float DrawnScale(const Component& graphic, RectF screenRect, float canvasScale) {
-  Rect* rect = graphic.object()->GetComponent<Rect>();
+  Rect* rect = FindKind<Rect, kKindRect>(*graphic.object());
   if (!rect || canvasScale <= 0) return 1;
-  RectF layout = rect->CanvasRect();
-  if (layout.h > 1e-3f) return screenRect.h / (layout.h * canvasScale);
-  if (layout.w > 1e-3f) return screenRect.w / (layout.w * canvasScale);
+  Vec2 layout = rect->size();
+  if (layout.y > 1e-3f) return screenRect.h / (layout.y * canvasScale);
+  if (layout.x > 1e-3f) return screenRect.w / (layout.x * canvasScale);
   return std::abs(graphic.transform().lossyScale().y);
 }
 
