@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "fake_renderer.h"
 #include "platform/vertical_layout.h"
 #include "ui_scene.h"
 
@@ -179,6 +180,35 @@ TEST_F(ScrollViewTest, ATapOnARowClicksItAndADragFromItOnlyScrolls) {
   host.engine->Advance(0.5f);
   EXPECT_EQ(clicks, 1);
   EXPECT_FLOAT_EQ(Offset(), 150);
+}
+
+TEST_F(ScrollViewTest, RowsFarOutsideTheViewAreSkippedWhole) {
+  // Rows 5 and 7 lie below the view (its bottom is at canvas y -500): row 5
+  // 0..200 below, row 7 400..600 below. Each has a part reaching up into the view.
+  SceneObject* content = scroll->content()->object();
+  auto reachUp = [&](size_t row, float by, unsigned rgb) {
+    SceneObject* part = MakeRect(content->child(row), [&](Rect& r) { r.Pos({0, by}).Size({100, 100}); });
+    auto* img = part->AddComponent<ImageView>();
+    img->shape = ImageShape::Rect;
+    img->color = Color::Hex(rgb);
+  };
+  reachUp(5, 250, 0x000005);  // within the margin of 240 from the view: drawn
+  reachUp(7, 650, 0x000007);  // its row is further out: skipped with the row
+  host.engine->Advance(1.f / 60);
+  FakeRenderer r;
+  DrawInterface(r);
+  auto partsDrawn = [&] {
+    std::vector<int> parts;
+    for (auto& c : r.Only("rect"))
+      if (c.color != Color::White()) parts.push_back(int(std::lround(c.color.b * 255)));
+    return parts;
+  };
+  EXPECT_EQ(partsDrawn(), (std::vector<int>{5}));
+  // Scrolled to them, both rows are drawn with their parts.
+  scroll->SetVerticalNormalizedPosition(0.7f);
+  r.calls.clear();
+  DrawInterface(r);
+  EXPECT_EQ(partsDrawn(), (std::vector<int>{5, 7}));
 }
 
 }  // namespace
