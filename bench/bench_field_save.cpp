@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/app_startup.h"
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
+#include "headless_game.h"
 #include "persistence/game_field_storage.h"
 #include "platform/app.h"
 #include "platform/log.h"
@@ -21,30 +21,9 @@ using namespace wz;
 
 namespace {
 
-struct Game {
-  std::string dir;
-  std::unique_ptr<AppStartup> app;
+struct Game : HeadlessGame {
   bool filled = false;
-  Game() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    log::SetConsole(false);
-    dir = (std::filesystem::temp_directory_path() / "wobble-bench-field").string();
-    std::filesystem::remove_all(dir);
-    EngineConfig c;
-    c.headless = true;
-    c.render = false;
-    c.audio = false;
-    c.dataDir = dir;
-    c.assetsDir = WOBBLE_ASSETS_DIR;
-    c.seed = 5;
-    app = std::make_unique<AppStartup>(c);
-    app->StartHeadless();
-    while (!GameManager::Instance || !GameManager::Instance->gameController) app->engine().Advance(1.f / 60);
-  }
-  ~Game() {
-    app.reset();
-    std::filesystem::remove_all(dir);
-  }
+  Game() : HeadlessGame("wobble-bench-field") {}
   // Sixty animals lying in the box (placed, not simulated: the save does not care).
   void Fill() {
     if (filled) return;
@@ -106,7 +85,7 @@ void BM_FieldRestore(benchmark::State& state) {
       GameController* c = GameManager::Instance->gameController;
       return c && c->lastAnimal && c->canSaveGameField;
     };
-    do g.app->engine().Advance(1.f / 60);
+    do g.engine().Advance(1.f / 60);
     while (!restored());
   }
 }

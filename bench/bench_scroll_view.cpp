@@ -4,19 +4,11 @@
 // its baseline in the same run: the same scene with the window shut.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include "core/game_content.h"
 #include "core/game_manager.h"
-#include "core/scenes.h"
-#include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
-#include "gameplay/game_controller.h"
+#include "headless_game.h"
 #include "platform/app.h"
 #include "platform/input.h"
-#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scroll_view.h"
 #include "platform/ui.h"
@@ -92,27 +84,9 @@ void BuildRow(SceneObject* content, AnimalSO* animal) {
   price->SetActive(false);
 }
 
-struct Game {
-  std::string dir;
-  std::unique_ptr<Engine> engine;
+struct Game : HeadlessGame {
   ListWindow* window = nullptr;
-  Game() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    log::SetConsole(false);
-    dir = (std::filesystem::temp_directory_path() / "wobble-bench-scroll").string();
-    std::filesystem::remove_all(dir);
-    EngineConfig c;
-    c.headless = true;
-    c.render = false;
-    c.audio = false;
-    c.dataDir = dir;
-    c.assetsDir = WOBBLE_ASSETS_DIR;
-    c.seed = 5;
-    engine = std::make_unique<Engine>(c);
-    GameContent::Load(WOBBLE_ASSETS_DIR);
-    RegisterScenes();
-    engine->StartScene(TagManager::TAG_LOADING_SCENE);
-    while (!GameManager::Instance || !GameManager::Instance->gameController) engine->Advance(1.f / 60);
+  Game() : HeadlessGame("wobble-bench-scroll") {
     SceneObject* canvas = SceneManager::ActiveScene()->Find("Windows");
     window = Window::Create<ListWindow>(canvas, "ListWindow", {900, 1500});
     window->pauseGame = true;
@@ -123,12 +97,7 @@ struct Game {
       if (i > 0) ui::RectOf(ui::MakeImage(content, "Arrow", palette::AccentDark)->object())->Size({120, 60});
       BuildRow(content, animals[size_t(i) % animals.size()]);
     }
-    engine->Advance(0.1f);
-  }
-  ~Game() {
-    engine.reset();
-    GameContent::Unload();
-    std::filesystem::remove_all(dir);
+    engine().Advance(0.1f);
   }
   void SetOpen(bool open) {
     if (open && !window->isOpen()) {
@@ -137,7 +106,7 @@ struct Game {
     } else if (!open && window->isOpen()) {
       window->Close();
     }
-    engine->Advance(0.5f);
+    engine().Advance(0.5f);
     Time::SetTimeScale(0);  // both ways paused, so only the list differs
   }
   Vec2 ListCentre() const { return window->scroll->object()->GetComponent<Rect>()->ScreenRect().Center(); }
@@ -151,7 +120,7 @@ Game& TheGame() {
 void BM_Frame(benchmark::State& state) {
   Game& g = TheGame();
   g.SetOpen(state.range(0) != 0);
-  for (auto _ : state) g.engine->Frame(1.f / 60);
+  for (auto _ : state) g.engine().Frame(1.f / 60);
   state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -159,20 +128,20 @@ BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_FrameWhileDragging(benchmark::State& state) {
   Game& g = TheGame();
   g.SetOpen(true);
-  Input& in = g.engine->input();
+  Input& in = g.engine().input();
   Vec2 c = g.ListCentre();
   in.PointerDown(c);
-  g.engine->Frame(1.f / 60);
+  g.engine().Frame(1.f / 60);
   float y = 0, step = 6;
   for (auto _ : state) {
     // Up and down across the middle of the list, a move every frame.
     y += step;
     if (y > 200 || y < -200) step = -step;
     in.PointerMove(c + Vec2{0, y});
-    g.engine->Frame(1.f / 60);
+    g.engine().Frame(1.f / 60);
   }
   in.PointerUp(c);
-  g.engine->Advance(2.f);
+  g.engine().Advance(2.f);
 }
 BENCHMARK(BM_FrameWhileDragging)->Unit(benchmark::kMicrosecond);
 
