@@ -67,6 +67,37 @@ TEST(AesCbc, FirstBlockMatchesTheKnownAnswer) {
   EXPECT_EQ(Bytes(cipher.begin(), cipher.begin() + 16), Hex("f58c4c04d6e5f1ba779eabfb5f7bfbd6"));
 }
 
+// The four blocks of the published CBC-AES256 example, encryption and decryption.
+const Bytes kCbcPlain =
+    Hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+        "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+const Bytes kCbcCipher =
+    Hex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+        "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+
+// The padding block that follows the published blocks: sixteen 0x10 bytes
+// chained from the last of them, which is what encrypting nothing after it gives.
+Bytes PaddingBlockAfter(const Bytes& cipher) {
+  return AesCbcEncrypt(kCbcKey, Bytes(cipher.end() - 16, cipher.end()), {});
+}
+
+TEST(AesCbc, EncryptsThePublishedFourBlocksThenAFullPaddingBlock) {
+  Bytes cipher = AesCbcEncrypt(kCbcKey, kCbcIv, kCbcPlain);
+  ASSERT_EQ(cipher.size(), 80u);
+  EXPECT_EQ(Bytes(cipher.begin(), cipher.begin() + 64), kCbcCipher);
+  EXPECT_EQ(Bytes(cipher.begin() + 64, cipher.end()), PaddingBlockAfter(kCbcCipher));
+}
+
+TEST(AesCbc, DecryptsThePublishedFourBlocks) {
+  Bytes cipher = kCbcCipher;
+  Bytes pad = PaddingBlockAfter(kCbcCipher);
+  ASSERT_EQ(pad.size(), 16u);
+  cipher.insert(cipher.end(), pad.begin(), pad.end());
+  EXPECT_EQ(AesCbcDecrypt(kCbcKey, kCbcIv, cipher), kCbcPlain);
+  // Without its padding block the published text has no valid padding.
+  EXPECT_EQ(AesCbcDecrypt(kCbcKey, kCbcIv, kCbcCipher), std::nullopt);
+}
+
 TEST(AesCbc, RoundTripsEveryLengthAroundABlock) {
   for (size_t n : {0u, 1u, 15u, 16u, 17u, 100u}) {
     SCOPED_TRACE(n);
