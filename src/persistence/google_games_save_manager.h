@@ -1,0 +1,53 @@
+#pragma once
+// Packs the statistics and the field into the cloud save bundle and unpacks
+// it. From the inside out: the two record texts as the storages write them;
+// the bundle JSON {"playerStats":"...","gamefield":"..."}; the bundle text,
+// which is that JSON encrypted (or the plain JSON when encryption failed);
+// the saved game's data, the bundle text one byte per character. The
+// collection never travels: it stays on the device.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "persistence/save_game_data.h"
+
+class GameFieldStorage;
+class PlayerStatsStorage;
+
+class GoogleGamesSaveManager {
+ public:
+  using Codec = std::function<std::string(const std::string&)>;
+
+  // The bundle text of the storages' current records. When `encrypt` fails
+  // the error is logged and the plain bundle JSON is returned.
+  static std::string MakeSaveGameDataJson(const PlayerStatsStorage& playerStats,
+                                          const GameFieldStorage& gameField);
+  static std::string MakeSaveGameDataJson(const PlayerStatsStorage& playerStats,
+                                          const GameFieldStorage& gameField, const Codec& encrypt);
+  // The bundle JSON, compact, with every character past ASCII written as a
+  // \u escape: the plain form then survives the one-byte-per-character data.
+  static std::string WriteSaveGameData(const SaveGameData& bundle);
+  // The record of an encrypted or plain bundle text; nothing for an empty
+  // text, or for one that cannot be read (logged).
+  static std::optional<SaveGameData> ParseGameDataJson(const std::string& json);
+  // Puts a downloaded bundle into the storages in memory: the statistics are
+  // replaced entirely (defaults when their text is empty or unreadable), the
+  // field only when the cloud snapshot holds an animal. Nothing is saved; each
+  // storage's next save writes what it now holds.
+  static void ApplySaveGameData(const SaveGameData& bundle, PlayerStatsStorage& playerStats,
+                                GameFieldStorage& gameField);
+
+  // The saved game's data and back: ASCII one to one; a character past ASCII
+  // becomes one "?" either way (the bundle text never holds one).
+  static std::vector<uint8_t> ToSavedGameBytes(const std::string& bundleText);
+  static std::string FromSavedGameBytes(const std::vector<uint8_t>& data);
+
+  // What the games services commit and read: the data of the current state,
+  // and the data of a downloaded saved game applied (false when nothing was).
+  static std::vector<uint8_t> MakeSavedGameBytes(const PlayerStatsStorage& playerStats,
+                                                 const GameFieldStorage& gameField);
+  static bool ApplySavedGameBytes(const std::vector<uint8_t>& data, PlayerStatsStorage& playerStats,
+                                  GameFieldStorage& gameField);
+};
