@@ -11,17 +11,11 @@ namespace {
 
 using wz::crypto::Bytes;
 
-Bytes Hex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
 // A password and salt other than the build's, with answers worked out apart
 // from the game (PBKDF2-HMAC-SHA1 over the UTF-8 password, 1000 rounds, 48
 // bytes; AES-256-CBC with PKCS#7 over the UTF-16LE text; Base64).
-const EncryptionHelper::Secret kSecret{"Kx7#pQ", Hex("0f1e2d3c4b5a69788796a5b4c3")};
+const EncryptionHelper::Secret kSecret{
+    "Kx7#pQ", {0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78, 0x87, 0x96, 0xa5, 0xb4, 0xc3}};
 
 struct KnownAnswer {
   const char* text;
