@@ -13,22 +13,22 @@ struct JsonHelperMy {
     wz::json::Wrapper<T> w{array};
     return wz::json::Write(w);
   }
-  // The Items array; none for an empty text. Throws wz::json::ParseError for
-  // a text that is not JSON.
+  // The Items array; none for an empty text or a text without the array.
+  // Throws wz::json::ParseError for a text that is not JSON.
   template <class T>
   static std::optional<std::vector<T>> FromJson(const std::string& json) {
-    auto w = wz::json::Read<wz::json::Wrapper<T>>(json);
-    if (!w) return std::nullopt;
-    return std::move(w->Items);
+    return wz::json::ReadArray<T>(json, "Items");
   }
   // The records of a wrapper text; an empty list for an empty text, and for a
-  // text that cannot be read (the error is logged).
+  // text that cannot be read or holds no Items array (the error is logged).
   template <class T>
   static std::vector<T> ParseList(const std::string& json) {
     std::vector<T> list;
     if (json.empty()) return list;
     try {
-      if (auto items = FromJson<T>(json)) list = std::move(*items);
+      auto items = FromJson<T>(json);
+      if (!items) throw wz::json::ParseError("the text holds no Items array");
+      list = std::move(*items);
     } catch (const std::exception& e) {
       wz::log::Exception(e);
       list.clear();

@@ -3,11 +3,14 @@
 // the record's field order, written compactly; reading takes keys in any
 // order, ignores keys the record lacks, gives a missing key the zero value of
 // its type (not the record's default), and an empty text gives no record.
-// Floats are written in their shortest exact form (0.25, 1.062).
+// A value that its field cannot hold (1e39 for a 32-bit float, 2^31 or 2.5
+// for a 32-bit integer) reads as if its key were missing; the record's other
+// keys are kept. Floats are written in their shortest exact form (0.25, 1.062).
 //
 // A record describes its fields once:
 //   template <class V> void VisitFields(V& v) { v("score", score); v("x", x); }
 // (one template serves both reading and writing).
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -24,6 +27,11 @@ namespace wz::json {
 using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
                                   std::int64_t, std::uint64_t, float>;
 
+// Reading takes numbers at the widest float, so an out-of-range value still
+// parses and only its own field is lost.
+using ReadJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                      std::int64_t, std::uint64_t, long double>;
+
 // A text that is not JSON, or not an object where a record is expected.
 class ParseError : public std::runtime_error {
  public:
@@ -35,7 +43,7 @@ template <class T> struct IsVector : std::false_type {};
 template <class T> struct IsVector<std::vector<T>> : std::true_type { using Elem = T; };
 
 template <class T> Json ToJsonValue(const T& v);
-template <class T> void FromJsonValue(const Json& j, T& out);
+template <class T> void FromJsonValue(const ReadJson& j, T& out);
 
 struct Writer {
   Json* obj;
@@ -47,7 +55,7 @@ struct Zeroer {
   void operator()(const char*, T& value) { value = T{}; }
 };
 struct Reader {
-  const Json* obj;
+  const ReadJson* obj;
   template <class T>
   void operator()(const char* key, T& value) {
     auto it = obj->find(key);
@@ -74,24 +82,28 @@ Json ToJsonValue(const T& v) {
 }
 
 template <class T>
-void FromJsonValue(const Json& j, T& out) {
+void FromJsonValue(const ReadJson& j, T& out) {
   if constexpr (std::is_same_v<T, bool>) {
     if (j.is_boolean()) out = j.get<bool>();
-    else if (j.is_number()) out = j.get<double>() != 0;
+    else if (j.is_number()) out = j.get<long double>() != 0;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (j.is_string()) out = j.get<std::string>();
   } else if constexpr (std::is_floating_point_v<T>) {
-    if (j.is_number()) out = static_cast<T>(j.get<double>());
+    if (!j.is_number()) return;
+    long double d = j.get<long double>();
+    if (std::isfinite(d) && std::abs(d) <= static_cast<long double>(std::numeric_limits<T>::max()))
+      out = static_cast<T>(d);
   } else if constexpr (std::is_integral_v<T>) {
-    if (j.is_number_integer()) {
-      auto v = j.get<std::int64_t>();
-      if (j.is_number_unsigned() && j.get<std::uint64_t>() > uint64_t(INT64_MAX)) v = INT64_MAX;
-      using L = std::numeric_limits<T>;
-      out = static_cast<T>(v < int64_t(L::min()) ? L::min() : v > int64_t(L::max()) ? L::max() : v);
+    using L = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+      if (j.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max())) out = static_cast<T>(j.get<std::uint64_t>());
+    } else if (j.is_number_integer()) {
+      std::int64_t v = j.get<std::int64_t>();
+      if (v >= static_cast<std::int64_t>(L::min()) && v <= static_cast<std::int64_t>(L::max())) out = static_cast<T>(v);
     } else if (j.is_number_float()) {
-      double d = j.get<double>();
-      using L = std::numeric_limits<T>;
-      out = d < double(L::min()) ? L::min() : d > double(L::max()) ? L::max() : static_cast<T>(d);
+      long double d = j.get<long double>();
+      if (d == std::trunc(d) && d >= static_cast<long double>(L::min()) && d <= static_cast<long double>(L::max()))
+        out = static_cast<T>(d);
     }
   } else if constexpr (IsVector<T>::value) {
     out.clear();
@@ -119,18 +131,38 @@ std::string Write(const T& record) {
 
 // Parses a record: an empty text gives no record; a text that is not JSON or
 // not an object throws ParseError.
-template <class T>
-std::optional<T> Read(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  Json j;
+namespace detail {
+inline ReadJson ParseObject(const std::string& text) {
+  ReadJson j;
   try {
-    j = Json::parse(text);
+    j = ReadJson::parse(text);
   } catch (const std::exception& e) {
     throw ParseError(e.what());
   }
   if (!j.is_object()) throw ParseError("JSON text is not an object");
+  return j;
+}
+}  // namespace detail
+
+template <class T>
+std::optional<T> Read(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  ReadJson j = detail::ParseObject(text);
   T out{};
   detail::FromJsonValue(j, out);
+  return out;
+}
+
+// The records of the array under `key` in an object text; none for an empty
+// text or an object without such an array. Throws ParseError as Read does.
+template <class T>
+std::optional<std::vector<T>> ReadArray(const std::string& text, const char* key) {
+  if (text.empty()) return std::nullopt;
+  ReadJson j = detail::ParseObject(text);
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_array()) return std::nullopt;
+  std::vector<T> out;
+  detail::FromJsonValue(*it, out);
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "persistence/game_field_storage.h"
+#include "persistence/inventory_storage.h"
 
 #include "persistence/storage_fixture.h"
 
@@ -47,11 +48,25 @@ TEST_F(GameFieldStorageTest, FillFromJsonReplacesOnlyWithANonEmptyList) {
 }
 
 TEST_F(GameFieldStorageTest, ParseJsonListCases) {
-  EXPECT_TRUE(GameFieldStorage::ParseJsonList("", false).empty());
-  EXPECT_TRUE(GameFieldStorage::ParseJsonList("{}", false).empty());
-  EXPECT_TRUE(GameFieldStorage::ParseJsonList(R"({"Other":[1]})", false).empty());
-  EXPECT_TRUE(GameFieldStorage::ParseJsonList("garbage", false).empty());
-  EXPECT_EQ(GameFieldStorage::ParseJsonList(R"({"Items":[{"animalID":5}],"x":2})", false).size(), 1u);
+  const struct {
+    const char* text;
+    size_t records;
+    bool logged;  // the error's message, a line break and the stack trace
+  } cases[] = {
+      {"", 0, false},
+      {"{}", 0, true},
+      {R"({"Other":[1]})", 0, true},
+      {R"({"Items":5})", 0, true},
+      {"garbage", 0, true},
+      {R"({"Items":[]})", 0, false},
+      {R"({"Items":[{"animalID":5}],"x":2})", 1, false},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    EXPECT_EQ(GameFieldStorage::ParseJsonList(c.text, false).size(), c.records) << c.text;
+    EXPECT_EQ(log.Contains(wz::log::Level::Error, "\n"), c.logged) << c.text;
+    EXPECT_EQ(InventoryStorage::ParseJsonList(c.text, false).size(), c.records) << c.text;
+  }
 }
 
 TEST_F(GameFieldStorageTest, AStoredTextThatIsNotJsonGivesAnEmptyFieldAndALogLine) {

@@ -79,6 +79,22 @@ TEST_F(PlayerStatsTest, MissingKeysReadAsZeroAndOddValuesAreTakenAsTheyAre) {
   EXPECT_EQ(s.data.money, 0);
 }
 
+TEST_F(PlayerStatsTest, AnOutOfRangeVolumeLosesOnlyItselfAndTheNextSaveKeepsTheRest) {
+  Store(PlayerStatsStorage::FILE_NAME,
+        R"({"highscore":5000,"score":0,"musicVolume":1e39,"soundVolume":0.5,"animalDropID":0,"step":0,)"
+        R"("showAnimalInfoWindow":0,"wasPrompt":0,"money":900})");
+  PlayerStatsStorage s;
+  s.LoadPlayerStats(secret);
+  EXPECT_EQ(s.data.highscore, 5000);
+  EXPECT_EQ(s.data.money, 900);
+  EXPECT_FLOAT_EQ(s.data.musicVolume, 0.f);  // as if the key were missing
+  EXPECT_FLOAT_EQ(s.data.soundVolume, 0.5f);
+  s.SavePlayerStats(false);
+  EXPECT_EQ(Stored(PlayerStatsStorage::FILE_NAME),
+            R"({"highscore":5000,"score":0,"musicVolume":0.0,"soundVolume":0.5,"animalDropID":0,"step":0,)"
+            R"("showAnimalInfoWindow":0,"wasPrompt":0,"money":900})");
+}
+
 TEST_F(PlayerStatsTest, AddScoreRaisesTheBestOnlyWhenPassingIt) {
   PlayerStatsStorage s;
   Link(s);

@@ -38,6 +38,51 @@ TEST(JsonRecords, ReadingToleratesOrderUnknownKeysAndGivesZeroForMissing) {
   EXPECT_EQ(r->soundVolume, 0.f);
 }
 
+// A damaged value reads as if its key were missing: the zero value of its
+// type, while every other key of the record is kept.
+TEST(JsonRecords, AValueThatCannotBeRepresentedReadsAsAMissingKey) {
+  const std::string good =
+      R"({"highscore":5000,"score":40,"musicVolume":0.5,"soundVolume":0.75,"animalDropID":2,"step":7,)"
+      R"("showAnimalInfoWindow":1,"wasPrompt":1,"money":900})";
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"musicVolume", "1e39"},            // beyond a 32-bit float
+      {"soundVolume", "-1e39"},
+      {"musicVolume", "1e400"},           // beyond a 64-bit float
+      {"step", "2147483648"},             // one past the 32-bit limit
+      {"animalDropID", "-2147483649"},
+      {"money", "18446744073709551616"},  // beyond 64 bits
+      {"highscore", "1e10"},
+      {"score", "2.5"},                   // no whole number
+  };
+  for (const auto& c : cases) {
+    std::string key = std::string("\"") + c.key + "\":";
+    size_t at = good.find(key) + key.size();
+    std::string text = good.substr(0, at) + c.value + good.substr(good.find_first_of(",}", at));
+    auto r = wz::json::Read<PlayerStatsData>(text);
+    ASSERT_TRUE(r) << text;
+    PlayerStatsData expected{5000, 40, 0.5f, 0.75f, 2, 7, 1, 1, 900};
+    auto pick = [&](PlayerStatsData& d) {
+      if (std::string(c.key) == "highscore") d.highscore = 0;
+      if (std::string(c.key) == "score") d.score = 0;
+      if (std::string(c.key) == "musicVolume") d.musicVolume = 0;
+      if (std::string(c.key) == "soundVolume") d.soundVolume = 0;
+      if (std::string(c.key) == "animalDropID") d.animalDropID = 0;
+      if (std::string(c.key) == "step") d.step = 0;
+      if (std::string(c.key) == "money") d.money = 0;
+    };
+    pick(expected);
+    EXPECT_EQ(wz::json::Write(*r), wz::json::Write(expected)) << text;
+  }
+  // The limits themselves are values like any other.
+  auto edge = wz::json::Read<PlayerStatsData>(R"({"step":2147483647,"money":-2147483648,"musicVolume":3.4e38})");
+  EXPECT_EQ(edge->step, 2147483647);
+  EXPECT_EQ(edge->money, -2147483647 - 1);
+  EXPECT_FLOAT_EQ(edge->musicVolume, 3.4e38f);
+}
+
 TEST(JsonRecords, EmptyTextGivesNoRecordAndNonJsonThrows) {
   EXPECT_FALSE(wz::json::Read<PlayerStatsData>(""));
   EXPECT_THROW(wz::json::Read<PlayerStatsData>("not json"), wz::json::ParseError);
@@ -53,7 +98,7 @@ TEST(JsonRecords, WrapperTextAndRoundTrip) {
   ASSERT_TRUE(back);
   ASSERT_EQ(back->size(), 1u);
   EXPECT_EQ((*back)[0].rotation, -12.5f);
-  EXPECT_TRUE(JsonHelperMy::FromJson<GameFieldData>(R"({})")->empty());
+  EXPECT_FALSE(JsonHelperMy::FromJson<GameFieldData>(R"({})"));  // no Items: no array
   EXPECT_EQ(JsonHelperMy::ToJson(std::vector<InventoryData>{{3, 12, false, 0, true}}),
             R"({"Items":[{"animalID":3,"collectedCount":12,"enabled":false,"selectedMergeIndex":0,"wasShowInfo":true}]})");
 }
