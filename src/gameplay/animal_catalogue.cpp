@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,7 +15,10 @@
 
 namespace {
 
-using nlohmann::json;
+// Numbers are read at the widest float, so a value far too large for its
+// field still parses and is reported by the field's own check.
+using json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
+                                  long double>;
 
 constexpr int kAchievementCount = 16;
 constexpr float kMinRingRadius = 0.2f;
@@ -63,7 +69,7 @@ class CatalogueReader {
     json root;
     try {
       root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
       std::string why = e.what();
       if (auto cut = why.find("] "); cut != std::string::npos) why = why.substr(cut + 2);
       Fail("not valid JSON: " + why);
@@ -107,6 +113,8 @@ class CatalogueReader {
   }
 
   int AsInt(const json& v, const std::string& field, const std::string& label) const {
+    if (v.is_number_float() && std::fabs(v.get<long double>()) > INT_MAX)
+      Fail(label, field + " is out of range: " + Shown(v));
     if (!v.is_number_integer()) Fail(label, field + " must be a whole number, got " + Shown(v));
     bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(INT_MAX)
                                        : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
@@ -162,7 +170,9 @@ class CatalogueReader {
     if (!obj.contains("ringRadius")) Fail(label, "ringRadius is missing");
     if (!obj["ringRadius"].is_number())
       Fail(label, "ringRadius must be a number, got " + Shown(obj["ringRadius"]));
-    a.ringRadius = obj["ringRadius"].get<float>();
+    long double ring = obj["ringRadius"].get<long double>();
+    // Beyond a float's range the radius reads as infinite and fails the range check below.
+    a.ringRadius = std::fabs(ring) > FLT_MAX ? (ring > 0 ? INFINITY : -INFINITY) : float(ring);
     a.animalName = ReadLanguages(obj, "name", label);
     a.description = ReadLanguages(obj, "description", label);
 

@@ -240,6 +240,40 @@ TEST(AnimalCatalogueTest, BrokenCataloguesNameTheRecordAndTheProperty) {
   }
 }
 
+TEST(AnimalCatalogueTest, NumbersTooLargeForTheirFieldNameTheRecordAndTheProperty) {
+  const struct {
+    std::function<void(json& animals)> mark;  // puts 777777 where the number goes
+    const char* number;
+    const char* expected;
+  } cases[] = {
+      {[](json& a) { a[1]["points"] = 777777; }, "1e400", "test.json: animal 1 \"b\": points is out of range"},
+      {[](json& a) { a[1]["money"] = 777777; }, "-1e400", "test.json: animal 1 \"b\": money is out of range"},
+      {[](json& a) { a[1]["points"] = 777777; }, "99999999999999999999999",
+       "test.json: animal 1 \"b\": points is out of range"},
+      {[](json& a) { a[4]["condition"]["count"] = 777777; }, "1e400",
+       "test.json: animal 4 \"e\": condition.count is out of range"},
+      {[](json& a) { a[1]["mergedAnimals"] = {777777}; }, "1e400",
+       "test.json: animal 1 \"b\": mergedAnimals[0] is out of range"},
+      {[](json& a) { a[0]["ringRadius"] = 777777; }, "1e400",
+       "test.json: animal 0 \"a\": ringRadius must be within 0.2..2.5, got inf"},
+      {[](json& a) { a[2]["id"] = 777777; }, "1e400", "test.json: animals[2]: id is out of range"},
+  };
+  for (const auto& c : cases) {
+    json root = SmallCatalogue();
+    c.mark(root["animals"]);
+    std::string text = root.dump();
+    text.replace(text.find("777777"), 6, c.number);
+    try {
+      AnimalCatalogue::FromJsonText(text, "test.json");
+      ADD_FAILURE() << c.expected << ": loaded";
+    } catch (const CatalogueError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.expected << ": escaped as " << e.what();
+    }
+  }
+}
+
 TEST(AnimalCatalogueTest, TextThatIsNoCatalogueIsRejected) {
   const struct {
     const char* text;
