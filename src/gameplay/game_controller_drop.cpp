@@ -11,6 +11,7 @@
 #include "gameplay/jelly_factory.h"
 #include "platform/event_bus.h"
 #include "platform/log.h"
+#include "platform/math.h"
 #include "platform/random.h"
 
 using namespace wz;
@@ -30,7 +31,7 @@ void GameController::AddAnimal(int animalId) {
   lastAnimal = animal;
   animal->SetSimulated(false);
   animal->SetSpawning(true);
-  step += 1;
+  step = AddSaturated(step, 1);
 
   if (animalId <= 2 && step >= 21) ShowChangeAnimalButton();
 

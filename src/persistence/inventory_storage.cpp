@@ -4,6 +4,7 @@
 #include "persistence/json_helper_my.h"
 #include "persistence/player_stats_storage.h"
 #include "persistence/store_entry.h"
+#include "platform/math.h"
 
 void InventoryStorage::InitStorage(const std::string& secret) {
   secret_ = secret;
@@ -46,7 +47,7 @@ bool InventoryStorage::IsWasShowInfo(int animalID) {
 
 void InventoryStorage::AnimalMerged(int animalID, int count) {
   InventoryData* rec = GetOrCreateInventoryData(animalID);
-  rec->collectedCount += count;
+  rec->collectedCount = wz::AddSaturated(rec->collectedCount, count);
   if (playerStats && playerStats->data.showAnimalInfoWindow == 1) rec->wasShowInfo = true;
   Save(true);
   CheckNewMonsterCanBuy(animalID);

@@ -4,6 +4,7 @@
 #include "persistence/store_entry.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/math.h"
 
 void PlayerStatsStorage::LoadPlayerStats(const std::string& secret) {
   secret_ = secret;
@@ -36,7 +37,7 @@ std::optional<PlayerStatsData> PlayerStatsStorage::ParseJson(const std::string& 
 std::string PlayerStatsStorage::GetJson() const { return wz::json::Write(data); }
 
 void PlayerStatsStorage::AddScore(int pointsAdd) {
-  data.score += pointsAdd;
+  data.score = wz::AddSaturated(data.score, pointsAdd);
   if (data.score > data.highscore) {
     data.highscore = data.score;
     if (sendHighscore) sendHighscore(data.highscore);
@@ -45,8 +46,10 @@ void PlayerStatsStorage::AddScore(int pointsAdd) {
   }
 }
 
+void PlayerStatsStorage::AddMoney(int value) { data.money = wz::AddSaturated(data.money, value); }
+
 bool PlayerStatsStorage::SpendMoney(int value) {
-  if (data.money < value) return false;
+  if (value < 0 || data.money < value) return false;
   data.money -= value;
   return true;
 }

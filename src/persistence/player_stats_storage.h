@@ -23,7 +23,9 @@ class PlayerStatsStorage {
   static std::optional<PlayerStatsData> ParseJson(const std::string& json, bool needEncrypt);
   std::string GetJson() const;
   void AddScore(int pointsAdd);
-  void AddMoney(int value) { data.money += value; }
+  // Counters stop at the 32-bit limit instead of wrapping round.
+  void AddMoney(int value);
+  // A negative amount spends nothing.
   bool SpendMoney(int value);
   bool IsNewHighscore(int newScore) const { return newScore >= data.highscore; }
   bool UpdateHighscore();

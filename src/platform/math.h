@@ -1,8 +1,19 @@
 #pragma once
 // Small value types shared by every layer of the engine.
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace wz {
+
+// a + b held at the 32-bit limits instead of wrapping round (counters read
+// from a save may already stand at the limit).
+constexpr int32_t AddSaturated(int32_t a, int32_t b) {
+  int64_t sum = int64_t(a) + int64_t(b);
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return int32_t(sum);
+}
 
 struct Vec2 {
   float x = 0, y = 0;

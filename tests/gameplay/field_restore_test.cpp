@@ -68,6 +68,16 @@ TEST_F(RestoreTest, SmallAnimalsAreCreatedEveryFifthOfASecondLowestFirst) {
   EXPECT_GE(gc->maxMergedAnimalId, 2);
 }
 
+TEST_F(RestoreTest, ASpawnCounterAtTheLimitStaysThere) {
+  SaveField({{1, 0.f, -7.f, 0}}, std::numeric_limits<int32_t>::max(), 0);
+  StartApp();
+  ASSERT_TRUE(AdvanceUntil([&] { return controller()->canSaveGameField; }, 5));
+  EXPECT_EQ(controller()->step, std::numeric_limits<int32_t>::max());
+  controller()->SaveGameField(true);
+  auto stats = wz::json::Read<PlayerStatsData>(*StoredJson(PlayerStatsStorage::FILE_NAME));
+  EXPECT_EQ(stats->step, std::numeric_limits<int32_t>::max());
+}
+
 TEST_F(RestoreTest, BigAnimalsFallOneByOneFromTheTop) {
   SaveField({{7, -2.f, -6.f, 0}, {8, 2.f, -3.f, 0}, {1, 0.f, -7.5f, 0}}, 3, 0);
   StartApp();

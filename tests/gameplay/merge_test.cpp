@@ -11,6 +11,7 @@
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/event_bus.h"
+#include "platform/json.h"
 #include "support/game_fixture.h"
 
 using namespace wz;
@@ -176,6 +177,30 @@ TEST_F(MergeTest, MergingTheRecordedLineAnimalClearsTheStayCount) {
   EXPECT_EQ(gc->dashedLine->triggerStayCount, 4);
   Advance(2.f / 60);
   EXPECT_LE(gc->dashedLine->triggerStayCount, 0);
+}
+
+TEST_F(MergeTest, CountersAtTheLimitStayThere) {
+  const int kMax = std::numeric_limits<int32_t>::max();
+  AnimalSO* chick = manager()->GetAnimalByID(0);
+  int resultId = chick->mergedAnimals[0]->id;
+  PlayerStatsData stats;
+  stats.highscore = kMax - 1;
+  stats.score = kMax - 1;
+  stats.money = kMax;
+  WriteStored(PlayerStatsStorage::FILE_NAME, wz::json::Write(stats));
+  WriteStored(InventoryStorage::FILE_NAME,
+              R"({"Items":[{"animalID":)" + std::to_string(resultId) + R"(,"collectedCount":2147483647}]})");
+  StartApp();
+  gc = controller();
+  Jelly* a = Free(0, {0, -7.f});
+  Jelly* b = Free(0, {0.1f, -5.8f});
+  RunUntilMerged(a, b);
+  Advance(1.f);
+  auto saved = wz::json::Read<PlayerStatsData>(*StoredJson(PlayerStatsStorage::FILE_NAME));
+  EXPECT_EQ(saved->score, kMax);
+  EXPECT_EQ(saved->highscore, kMax);
+  EXPECT_EQ(saved->money, kMax);
+  EXPECT_NE(StoredJson(InventoryStorage::FILE_NAME)->find(R"("collectedCount":2147483647)"), std::string::npos);
 }
 
 TEST_F(MergeTest, FloatingLabelShowsPointsAndCoins) {

@@ -125,6 +125,8 @@ TEST_F(PlayerStatsTest, SpendMoneyOnlyWithEnoughCoins) {
   s.data.money = 30;
   EXPECT_FALSE(s.SpendMoney(31));
   EXPECT_EQ(s.data.money, 30);
+  EXPECT_FALSE(s.SpendMoney(-5));  // a negative price spends nothing
+  EXPECT_EQ(s.data.money, 30);
   EXPECT_TRUE(s.SpendMoney(30));
   EXPECT_EQ(s.data.money, 0);
   s.data.score = 0;
