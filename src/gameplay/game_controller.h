@@ -107,7 +107,7 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
 
   // The start line's looks after a drop, and game over (game_controller_start_line.cpp).
   void CheckAddNewAnimal();
-  bool IsAnimalStayOnStartLine() const;
+  bool IsAnimalStayOnStartLine();
   DashedLine* GetDashedLine() const { return dashedLine; }
 
   // Saving and restoring the field (game_controller_field.cpp).

@@ -12,7 +12,7 @@
 using namespace wz;
 
 void GameController::CheckAddNewAnimal() {
-  if (!dashedLine || dashedLine->triggerStayCount <= 0) {
+  if (!dashedLine || dashedLine->StayCount() <= 0) {
     animalStayOnStartLine = 0;
     AddAnimal(DrawNextAnimalId());
     return;
@@ -36,9 +36,7 @@ void GameController::FlashTriggeredJelly() {
   });
 }
 
-bool GameController::IsAnimalStayOnStartLine() const {
-  return dashedLine && dashedLine->triggerStayCount > 0;
-}
+bool GameController::IsAnimalStayOnStartLine() { return dashedLine && dashedLine->StayCount() > 0; }
 
 void GameController::GameOverNow() {
   PlayerStatsStorage& stats = Stats();

@@ -6,7 +6,6 @@
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
-#include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "persistence/inventory_storage.h"
@@ -55,10 +54,6 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
   if (record->achievIndex >= 0) gm->googlePlayManager->Achiev(record->achievIndex);
   gm->playerStats->AddScore(record->points);
   gm->playerStats->AddMoney(record->money);
-
-  DashedLine* line = gc->dashedLine;
-  Jelly* onLine = line ? line->GetTriggeredJelly() : nullptr;
-  bool needResetStayCount = line && line->triggerStayCount > 0 && onLine && (onLine == this || onLine == other);
 
   Handle<SceneObject> a(object()), b(other->object());
   At(0.3f, [a, b] {
@@ -111,11 +106,11 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
   });
 
   Handle<SceneObject> field(parent);
-  At(0.31f, [field, result, pos, needResetStayCount, showAnimalInfoWindow] {
+  // The start line needs no reset here: merging animals stop counting there at the contact.
+  At(0.31f, [field, result, pos, showAnimalInfoWindow] {
     GameController* c = Controller();
     SceneObject* into = field.get();
     if (!c || !into) return;
-    if (needResetStayCount && c->dashedLine) c->dashedLine->triggerStayCount = 0;
     Jelly* born = Clone(*result, into);
     born->transform().SetPosition(pos);
     born->SetSimulated(false);

@@ -166,19 +166,6 @@ TEST_F(MergeTest, TheChosenAlternativeIsCreated) {
   EXPECT_EQ(Animals(chick->mergedAnimals[1]->id).size(), 1u);
 }
 
-TEST_F(MergeTest, MergingTheRecordedLineAnimalClearsTheStayCount) {
-  Jelly* a = Free(0, {0, -7.f});
-  Jelly* b = Free(0, {0.1f, -5.8f});
-  // As if b had entered the line last and the line were occupied.
-  gc->dashedLine->triggeredJelly = b;
-  gc->dashedLine->triggerStayCount = 4;
-  float t0 = RunUntilMerged(a, b);
-  Advance(t0 + 0.3f - Time::unscaledTime());
-  EXPECT_EQ(gc->dashedLine->triggerStayCount, 4);
-  Advance(2.f / 60);
-  EXPECT_LE(gc->dashedLine->triggerStayCount, 0);
-}
-
 TEST_F(MergeTest, CountersAtTheLimitStayThere) {
   const int kMax = std::numeric_limits<int32_t>::max();
   AnimalSO* chick = manager()->GetAnimalByID(0);
