@@ -109,6 +109,9 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void CheckAddNewAnimal();
   bool IsAnimalStayOnStartLine();
   DashedLine* GetDashedLine() const { return dashedLine; }
+  // Over is final for the scene: from then on no merge starts and no merge
+  // that is still running saves anything.
+  bool IsGameOver() const { return gameIsOver_; }
 
   // Saving and restoring the field (game_controller_field.cpp).
   void SaveGameField(bool forceSaveGameField);
@@ -152,6 +155,7 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // at most what the field can hold.
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;
 
+  bool gameIsOver_ = false;
   bool restoring_ = false;
   bool saveWaitingForRestore_ = false;
 };

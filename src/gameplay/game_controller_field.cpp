@@ -22,6 +22,7 @@ constexpr size_t kMaxRestoredAnimals = 120;
 }  // namespace
 
 void GameController::SaveGameField(bool forceSaveGameField) {
+  if (gameIsOver_) return;  // the field was cleared for the next game
   if (restoring_ && forceSaveGameField) {
     // A merge finished while the restore is still placing animals: a save
     // now would drop the records not yet placed, so it waits for the end.

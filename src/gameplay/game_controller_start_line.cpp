@@ -39,6 +39,7 @@ void GameController::FlashTriggeredJelly() {
 bool GameController::IsAnimalStayOnStartLine() { return dashedLine && dashedLine->StayCount() > 0; }
 
 void GameController::GameOverNow() {
+  gameIsOver_ = true;
   PlayerStatsStorage& stats = Stats();
   bool newHighscore = stats.UpdateHighscore();
   log::Info("Game over: score {}, best {}", stats.data.score, stats.data.highscore);

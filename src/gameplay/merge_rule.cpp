@@ -42,7 +42,7 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
 
   GameManager* gm = GameManager::Instance;
   GameController* gc = Controller();
-  if (!gm || !gc) return;
+  if (!gm || !gc || gc->IsGameOver()) return;  // after the end no merge starts
 
   // t = 0: both animals leave play and the rewards are paid.
   other->collided = true;

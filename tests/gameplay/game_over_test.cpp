@@ -4,11 +4,13 @@
 #include "core/event_names.h"
 #include "core/tag_manager.h"
 #include "platform/event_bus.h"
+#include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
+#include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "services/leaderboard_window.h"
@@ -25,12 +27,24 @@ class GameOverTest : public test::GameFixture {
     StartApp();
     gc = controller();
   }
-  // Drops the held animal and keeps the line occupied from then on.
+  // Drops the held animal by the pointer and keeps the line occupied from
+  // then on; returns the game time of the release.
   float DropWithLineOccupied() {
-    gc->OnPressUp();
-    float t0 = Time::time();
+    EXPECT_TRUE(WaitUntilHolding());
+    PointerDownAt(0);
+    Advance(1.f / 60);
+    PointerUpAt(0);
+    Advance(1.f / 60);
+    EXPECT_FALSE(gc->canDropAnimal);
     gc->dashedLine->triggerStayCount = 3;
-    return t0;
+    return Time::time() - 1.f / 60;
+  }
+  Jelly* Free(int id, Vec2 at) {
+    Jelly* j = Clone(*manager()->GetAnimalByID(id)->prefabGame, gc->animalStartPos);
+    j->transform().SetPosition({at.x, at.y, 0});
+    j->SetSimulated(true);
+    j->SetSpawning(false);
+    return j;
   }
   bool Over() { return gc->gameOver->object()->activeSelf() || gc->gameOverCongrats->object()->activeSelf(); }
   GameController* gc = nullptr;
@@ -125,20 +139,58 @@ TEST_F(GameOverTest, ScreenTypesTheScoreThenTheLeaderboardOpensAndLeadsToANewGam
 TEST_F(GameOverTest, ATapLeavesOnlyAfterTheCharacterArrives) {
   manager()->playerStats->data.highscore = 100;
   manager()->playerStats->data.score = 10;
+  // The screen alone: its leaderboard would cover it with its own blocker.
+  gc->gameOver->leaderboardWindow = nullptr;
   float t0 = DropWithLineOccupied();
   Advance(t0 + 4.8f + 1.f / 60 - Time::time());
   GameOver* screen = gc->gameOver;
+  ASSERT_TRUE(screen->object()->activeSelf());
   Handle<GameController> old(gc);
-  screen->OnPointerClick({});
+  auto tap = [&] {
+    PointerDownAt(0);
+    Advance(1.f / 60);
+    PointerUpAt(0);
+  };
+  tap();
   Advance(0.3f);
   EXPECT_TRUE(old);  // too early
   Advance(0.8f);
   EXPECT_TRUE(screen->canClose);
-  screen->OnPointerClick({});
-  Advance(0.05f);
+  tap();
+  Advance(1.f / 60 + 0.05f);
   EXPECT_TRUE(old);
   Advance(0.1f);
   EXPECT_FALSE(old);
+}
+
+// Physics runs on after the end, so merges can still finish or start; none
+// of them may write into the cleared field or the reset score.
+TEST_F(GameOverTest, MergesAfterTheEndChangeNoSave) {
+  manager()->playerStats->data.highscore = 500;
+  manager()->playerStats->data.score = 120;
+  float t0 = DropWithLineOccupied();
+  Advance(t0 + 4.4f - Time::time());
+  Jelly* a = Free(1, {-2.f, -7.f});
+  Jelly* b = Free(1, {-1.9f, -5.9f});
+  ASSERT_TRUE(AdvanceUntil([&] { return a->collided && b->collided; }, 0.35f));
+  ASSERT_FALSE(Over());  // this merge finishes after the end
+  ASSERT_TRUE(AdvanceUntil([&] { return Over(); }, 0.5f));
+  const std::string stats = *StoredJson(PlayerStatsStorage::FILE_NAME);
+  const std::string field = *StoredJson(GameFieldStorage::FILE_NAME);
+  const std::string collection = *StoredJson(InventoryStorage::FILE_NAME);
+  EXPECT_EQ(field, R"({"Items":[]})");
+  Jelly* c = Free(2, {2.f, -7.f});  // a new pair that meets after the end
+  Jelly* d = Free(2, {2.1f, -5.8f});
+  ASSERT_TRUE(AdvanceUntil([&] { return c->collided || Time::time() > t0 + 7; }, 3));
+  Advance(2.f);
+  EXPECT_FALSE(c->collided && d->collided) << "no merge starts after the end";
+  EXPECT_EQ(*StoredJson(PlayerStatsStorage::FILE_NAME), stats);
+  EXPECT_EQ(*StoredJson(GameFieldStorage::FILE_NAME), field);
+  EXPECT_EQ(*StoredJson(InventoryStorage::FILE_NAME), collection);
+  EXPECT_NE(stats.find(R"({"highscore":500,"score":0,)"), std::string::npos);
+  StartApp();  // the player closes the app on the game-over screen
+  Advance(0.5f);
+  EXPECT_EQ(controller()->animalStartPos->GetComponentsInChildren<Jelly>(false).size(), 1u);  // a fresh game
 }
 
 TEST_F(GameOverTest, AWholeGameByThePointerEndsAndTheNextStartIsFresh) {
