@@ -11,6 +11,7 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
+#include "persistence/progress_writer.h"
 #include "platform/app.h"
 #include "platform/event_bus.h"
 #include "platform/prefs.h"
@@ -51,6 +52,7 @@ void GameManager::OnStart() {
     gameFieldStorage = std::make_unique<GameFieldStorage>();
     inventoryStorage = std::make_unique<InventoryStorage>();
     googlePlayManager = std::make_unique<GooglePlayManager>();
+    progressWriter = std::make_unique<ProgressWriter>(*playerStats, *gameFieldStorage, *inventoryStorage);
     LinkStorages();
     wz::KeepAcrossScenes(object());
   } else if (Instance != this) {
@@ -64,6 +66,10 @@ void GameManager::OnStart() {
 void GameManager::LinkStorages() {
   GooglePlayManager* services = googlePlayManager.get();
   auto cloudSave = [services] { services->SaveGame(); };
+  auto write = [writer = progressWriter.get()] { writer->Write(); };
+  playerStats->writeProgress = write;
+  gameFieldStorage->writeProgress = write;
+  inventoryStorage->writeProgress = write;
   playerStats->requestCloudSave = cloudSave;
   playerStats->sendHighscore = [services](int score) { services->SendHighscore(score); };
   playerStats->onHighscoreChanged = [] { wz::EventBus::Emit(EventNames::UPDATE_HIGHSCORE_TEXT_UI); };
@@ -83,6 +89,7 @@ void GameManager::LinkStorages() {
 }
 
 void GameManager::LoadStorages() {
+  progressWriter->Recover(secret);
   playerStats->LoadPlayerStats(secret);
   gameFieldStorage->InitStorage(secret);
   inventoryStorage->InitStorage(secret);
@@ -103,6 +110,7 @@ void GameManager::LoadScene(const std::string& sceneName, float duration) {
 }
 
 void GameManager::RestartGame() {
+  ProgressWriter::Batch batch(*progressWriter);  // score 0 and the empty field together
   playerStats->ResetScore();
   playerStats->SavePlayerStats(true);
   gameFieldStorage->Clear();

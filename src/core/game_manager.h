@@ -14,6 +14,7 @@ class GooglePlayManager;
 class GameFieldStorage;
 class InventoryStorage;
 class PlayerStatsStorage;
+class ProgressWriter;
 struct AnimalSO;
 
 class GameManager : public wz::Component {
@@ -29,6 +30,8 @@ class GameManager : public wz::Component {
   std::unique_ptr<PlayerStatsStorage> playerStats;
   std::unique_ptr<GameFieldStorage> gameFieldStorage;
   std::unique_ptr<InventoryStorage> inventoryStorage;
+  // Writes the three storages' files as one (every save of a storage goes through it).
+  std::unique_ptr<ProgressWriter> progressWriter;
   std::vector<AnimalSO*> animalsList;
   GameController* gameController = nullptr;
   bool showAds = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "persistence/game_field_data.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -18,7 +19,6 @@ class Jelly;
 class LeaderboardWindow;
 class PlayerStatsStorage;
 struct AnimalSO;
-struct GameFieldData;
 
 class GameController : public wz::ComponentBase<GameController>, public wz::PointerHandler {
  public:
@@ -118,8 +118,17 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void LoadGame(std::vector<GameFieldData> savedGameField);
   void AddLoadedAnimal(const GameFieldData& animalData);
   void SetSimulatingForLoadedAnimals();
-  // The records of every active animal in the field except the held one.
+  // The field as the save keeps it: every active animal except the held one
+  // and those merging away, the results of running merges not yet born, and
+  // during a restore the saved records not yet placed. It always matches the
+  // rewards paid so far.
   std::vector<GameFieldData> FieldSnapshot() const;
+  // The saved snapshot follows each merge at its contact (merge_rule.cpp).
+  void RefreshSavedField();
+  // A merge's result belongs to the field from the contact on; the token
+  // takes it off when the result is born.
+  int AddPendingMergeResult(int animalID, wz::Vec3 pos);
+  void RemovePendingMergeResult(int token);
 
   // Ad pacing between drops (game_controller_ads.cpp).
   void CheckShowInterstitial(std::function<void()> callback);
@@ -157,5 +166,12 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
 
   bool gameIsOver_ = false;
   bool restoring_ = false;
-  bool saveWaitingForRestore_ = false;
+  std::vector<GameFieldData> restoreQueue_;  // the records the running restore places, in order
+  size_t restorePlaced_ = 0;
+  struct PendingResult {
+    int token;
+    GameFieldData record;
+  };
+  std::vector<PendingResult> pendingResults_;
+  int nextPendingToken_ = 0;
 };

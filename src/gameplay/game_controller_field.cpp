@@ -9,6 +9,7 @@
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/player_stats_storage.h"
+#include "persistence/progress_writer.h"
 #include "platform/log.h"
 
 using namespace wz;
@@ -23,17 +24,12 @@ constexpr size_t kMaxRestoredAnimals = 120;
 
 void GameController::SaveGameField(bool forceSaveGameField) {
   if (gameIsOver_) return;  // the field was cleared for the next game
-  if (restoring_ && forceSaveGameField) {
-    // A merge finished while the restore is still placing animals: a save
-    // now would drop the records not yet placed, so it waits for the end.
-    saveWaitingForRestore_ = true;
-    return;
-  }
   if (!forceSaveGameField && (!canSaveGameField || timeForSave > 0)) return;
   bool cloud = timeForSaveCloud < 0 || forceSaveGameField;
   if (cloud) timeForSaveCloud = 10;
   timeForSave = 1;
   GameManager* gm = GameManager::Instance;
+  ProgressWriter::Batch batch(*gm->progressWriter);  // the statistics and the field as one
   gm->playerStats->data.step = step;
   if (Jelly* held = lastAnimal.get()) gm->playerStats->data.animalDropID = held->animalID;
   gm->playerStats->SavePlayerStats(true);
@@ -43,13 +39,35 @@ void GameController::SaveGameField(bool forceSaveGameField) {
 
 std::vector<GameFieldData> GameController::FieldSnapshot() const {
   std::vector<GameFieldData> field;
-  if (!animalStartPos) return field;
   Jelly* held = lastAnimal.get();
-  for (Jelly* jelly : animalStartPos->GetComponentsInChildren<Jelly>(false)) {
-    if (jelly->object()->isDestroyed() || jelly == held) continue;
-    field.push_back(jelly->GetGameFieldData());
+  if (animalStartPos) {
+    for (Jelly* jelly : animalStartPos->GetComponentsInChildren<Jelly>(false)) {
+      if (jelly->object()->isDestroyed() || jelly == held || jelly->collided) continue;
+      field.push_back(jelly->GetGameFieldData());
+    }
   }
+  for (const PendingResult& p : pendingResults_) field.push_back(p.record);
+  if (restoring_ && restorePlaced_ < restoreQueue_.size())
+    field.insert(field.end(), restoreQueue_.begin() + std::ptrdiff_t(restorePlaced_), restoreQueue_.end());
   return field;
+}
+
+void GameController::RefreshSavedField() {
+  if (gameIsOver_) return;
+  GameManager::Instance->gameFieldStorage->SetGameField(FieldSnapshot());
+}
+
+int GameController::AddPendingMergeResult(int animalID, Vec3 pos) {
+  GameFieldData d;
+  d.animalID = animalID;
+  d.x = Jelly::RoundForSave(pos.x);
+  d.y = Jelly::RoundForSave(pos.y);
+  pendingResults_.push_back({++nextPendingToken_, d});
+  return nextPendingToken_;
+}
+
+void GameController::RemovePendingMergeResult(int token) {
+  std::erase_if(pendingResults_, [token](const PendingResult& p) { return p.token == token; });
 }
 
 std::vector<GameFieldData> GameController::SanitizeSavedField(std::vector<GameFieldData> saved) const {
@@ -77,14 +95,18 @@ void GameController::LoadGame(std::vector<GameFieldData> savedGameField) {
   canMoveAnimal = false;
   restoring_ = true;
   animalsLoadedToField.clear();
-  std::vector<GameFieldData> list = SanitizeSavedField(std::move(savedGameField));
-  std::stable_sort(list.begin(), list.end(),
+  restoreQueue_ = SanitizeSavedField(std::move(savedGameField));
+  std::stable_sort(restoreQueue_.begin(), restoreQueue_.end(),
                    [](const GameFieldData& a, const GameFieldData& b) { return a.y < b.y; });
+  restorePlaced_ = 0;
   SequencePtr seq = NewSequence();
   seq->SetTarget(object());
-  for (const GameFieldData& rec : list) {
+  for (size_t i = 0; i < restoreQueue_.size(); ++i) {
     seq->AppendInterval(0.2f);
-    seq->AppendCallback([this, rec] { AddLoadedAnimal(rec); });
+    seq->AppendCallback([this, i] {
+      restorePlaced_ = i + 1;
+      AddLoadedAnimal(restoreQueue_[i]);
+    });
   }
   seq->AppendInterval(0.4f);
   seq->AppendCallback([this] { SetSimulatingForLoadedAnimals(); });
@@ -134,18 +156,15 @@ void GameController::SetSimulatingForLoadedAnimals() {
   seq->AppendCallback([this] {
     canDropAnimal = true;
     canMoveAnimal = true;
+    restoring_ = false;  // every record is in the field now
+    restoreQueue_.clear();
     step = Stats().data.step;
     AddAnimal(Stats().data.animalDropID);
     After(object(), 1.0f,
           [this] {
             canSaveGameField = true;
-            restoring_ = false;
             for (auto& h : animalsLoadedToField)
               if (Jelly* j = h.get()) j->RemoveFixedJoints();
-            if (saveWaitingForRestore_) {
-              saveWaitingForRestore_ = false;
-              SaveGameField(true);
-            }
           },
           true);
   });

@@ -1,11 +1,13 @@
 // The start line's looks after every drop: a clear line spawns the next
 // animal, an occupied one warns, and the fifth occupied look in a row ends
 // the game.
+#include "core/game_manager.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "gameplay/jelly.h"
 #include "persistence/player_stats_storage.h"
+#include "persistence/progress_writer.h"
 #include "platform/log.h"
 #include "platform/sprites.h"
 
@@ -40,6 +42,7 @@ bool GameController::IsAnimalStayOnStartLine() { return dashedLine && dashedLine
 
 void GameController::GameOverNow() {
   gameIsOver_ = true;
+  ProgressWriter::Batch batch(*GameManager::Instance->progressWriter);  // the empty field with score 0
   PlayerStatsStorage& stats = Stats();
   bool newHighscore = stats.UpdateHighscore();
   log::Info("Game over: score {}, best {}", stats.data.score, stats.data.highscore);

@@ -10,6 +10,7 @@
 #include "gameplay/jelly.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
+#include "persistence/progress_writer.h"
 #include "platform/event_bus.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -44,7 +45,11 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
   GameController* gc = Controller();
   if (!gm || !gc || gc->IsGameOver()) return;  // after the end no merge starts
 
-  // t = 0: both animals leave play and the rewards are paid.
+  // t = 0: both animals leave play and the rewards are paid. Whatever this
+  // asks to save is written once at the end of the contact, together with
+  // the field as it will be (without the pair, with the result to come), so
+  // the stored field and the stored rewards never disagree.
+  ProgressWriter::Batch batch(*gm->progressWriter);
   other->collided = true;
   collided = true;
   SceneObject* parent = object()->parent();
@@ -75,6 +80,7 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
 
   if (record->mergedAnimals.empty()) {
     // The end of the chain: the big effect and the label, nothing is born.
+    gc->RefreshSavedField();
     At(0.21f, [pos, points, money] {
       if (GameController* c = Controller()) {
         c->ShowElephantMergeFX(pos);
@@ -94,6 +100,8 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
   if (!result) return;
   int newID = result->animalID;
   bool showAnimalInfoWindow = !gm->inventoryStorage->IsWasShowInfo(newID);
+  int pending = gc->AddPendingMergeResult(newID, pos);
+  gc->RefreshSavedField();
   gm->inventoryStorage->AnimalMerged(newID, 1);
   if (newID > gc->maxMergedAnimalId) gc->maxMergedAnimalId = newID;
 
@@ -107,11 +115,12 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
 
   Handle<SceneObject> field(parent);
   // The start line needs no reset here: merging animals stop counting there at the contact.
-  At(0.31f, [field, result, pos, showAnimalInfoWindow] {
+  At(0.31f, [field, result, pos, showAnimalInfoWindow, pending] {
     GameController* c = Controller();
     SceneObject* into = field.get();
     if (!c || !into) return;
     Jelly* born = Clone(*result, into);
+    c->RemovePendingMergeResult(pending);
     born->transform().SetPosition(pos);
     born->SetSimulated(false);
     born->transform().localScale = {0.3f, 0.3f, 0};

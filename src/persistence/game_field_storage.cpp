@@ -12,7 +12,8 @@ void GameFieldStorage::InitStorage(const std::string& secret) {
 }
 
 void GameFieldStorage::Save(bool saveCloud) {
-  store_entry::Save(FILE_NAME, secret_, GetJson());
+  if (writeProgress) writeProgress();
+  else store_entry::Save(FILE_NAME, secret_, GetJson());
   if (saveCloud && requestCloudSave) requestCloudSave();
 }
 

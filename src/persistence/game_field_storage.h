@@ -11,7 +11,9 @@ class GameFieldStorage {
   using GameFieldData = ::GameFieldData;
   static inline const std::string FILE_NAME = "H_game_field_data";
   std::vector<GameFieldData> gameField;
-  // Asked for after a save with the cloud flag, set by the storage's owner.
+  // Set by the storage's owner: a save writes the whole progress as one, and
+  // a save with the cloud flag then asks for the cloud copy.
+  std::function<void()> writeProgress;
   std::function<void()> requestCloudSave;
 
   void InitStorage(const std::string& secret);

@@ -29,6 +29,7 @@ class InventoryStorage {
 
   // How the storage reaches the rest of the game, set by its owner; an empty
   // one does nothing (tests of the storage alone).
+  std::function<void()> writeProgress;      // a save writes the whole progress as one
   std::function<void()> requestCloudSave;   // after a save with the cloud flag
   std::function<void()> onNewAnimalCanBuy;  // the map button shows its badge
   // The second merge target of an animal, the one that can be unlocked.

@@ -13,6 +13,7 @@ class PlayerStatsStorage {
 
   // How the storage reaches the rest of the game, set by its owner; an empty
   // one does nothing (tools, tests of the storage alone).
+  std::function<void()> writeProgress;       // a save writes the whole progress as one
   std::function<void()> requestCloudSave;    // after a save with the cloud flag
   std::function<void(int)> sendHighscore;    // a new best score for the leaderboard
   std::function<void()> onHighscoreChanged;  // the best-score label reads it again

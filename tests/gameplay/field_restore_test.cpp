@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
@@ -207,17 +209,18 @@ TEST_F(RestoreTest, AnAppStartMidGameRestoresTheField) {
   }
 }
 
-TEST_F(RestoreTest, AForcedSaveDuringTheRestoreWaitsForItsEnd) {
+TEST_F(RestoreTest, AForcedSaveDuringTheRestoreKeepsTheRecordsNotYetPlaced) {
   SaveField({{1, -1.f, -7.f, 0}, {2, 1.f, -7.f, 0}, {3, 0.f, -5.f, 0}}, 3, 0);
   StartApp();
   Advance(0.25f);  // one animal placed so far
   controller()->SaveGameField(true);  // as a merge would
   auto field = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);
-  EXPECT_EQ(field.size(), 3u);  // the saved field is untouched meanwhile
+  std::multiset<int> ids;
+  for (const auto& d : field) ids.insert(d.animalID);
+  EXPECT_EQ(ids, (std::multiset<int>{1, 2, 3}));  // the placed one as it lies, the others as saved
   ASSERT_TRUE(AdvanceUntil([&] { return controller()->canSaveGameField; }, 5));
-  Advance(1.f / 60);
-  field = GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false);
-  EXPECT_EQ(field.size(), 3u);  // saved once the restore is done, with every animal
+  controller()->SaveGameField(true);
+  EXPECT_EQ(GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false).size(), 3u);
 }
 
 }  // namespace

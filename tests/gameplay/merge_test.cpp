@@ -141,7 +141,13 @@ TEST_F(MergeTest, ChainEndGivesRewardsAndTheBigEffectOnly) {
   Advance(1.f);
   for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
     EXPECT_TRUE(j == gc->lastAnimal.get() || j->collided);  // nothing was born
-  EXPECT_EQ(StoredJson(GameFieldStorage::FILE_NAME).value_or(""), fieldBefore);
+  // The new best score is saved at once, and with it the field without the
+  // pair: a restart cannot pay the pair a second time.
+  std::string field = StoredJson(GameFieldStorage::FILE_NAME).value_or("");
+  EXPECT_NE(field, fieldBefore);
+  EXPECT_EQ(field.find("\"animalID\":" + std::to_string(end->id) + ","), std::string::npos) << field;
+  EXPECT_NE(StoredJson(PlayerStatsStorage::FILE_NAME)->find("\"score\":" + std::to_string(score + end->points) + ","),
+            std::string::npos);
 }
 
 TEST_F(MergeTest, ABadSelectedIndexFallsBackToTheFirstAlternative) {
