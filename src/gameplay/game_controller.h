@@ -160,9 +160,11 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // Copies an effect template to a point and destroys the copy after its lifetime.
   void ShowEffect(wz::SceneObject* effect, wz::Vec3 pos, float lifetime);
   void ShowChangeAnimalButton();
-  // Drops saved records that are damaged or far outside the box, and keeps
-  // at most what the field can hold.
+  // Drops saved records that are damaged or outside the box (inside the floor
+  // counts as outside), and of the rest (lowest first) keeps what fits the box.
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;
+  // Any animal whose centre is beyond a wall or under the floor's surface.
+  void RemoveAnimalsOutsideTheBox();
 
   bool gameIsOver_ = false;
   bool restoring_ = false;

@@ -7,6 +7,7 @@
 #include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
+#include "gameplay/jelly_factory.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "persistence/progress_writer.h"
@@ -16,9 +17,11 @@ using namespace wz;
 
 namespace {
 
-// The most a saved field can hold; a damaged file with thousands of records
-// restores the lowest ones that fit.
-constexpr size_t kMaxRestoredAnimals = 120;
+// How much of the box's area the outer circles of restored animals may
+// cover: soft bodies squash a little, and a damaged file with far more
+// animals than that restores the lowest ones that fit.
+constexpr float kBoxFillByArea = 0.8f;
+constexpr float kPi = 3.14159265f;
 
 }  // namespace
 
@@ -72,21 +75,41 @@ void GameController::RemovePendingMergeResult(int token) {
 
 std::vector<GameFieldData> GameController::SanitizeSavedField(std::vector<GameFieldData> saved) const {
   size_t before = saved.size();
+  // Inside the floor counts as outside: such an animal would fall through it.
   const float lo = fieldLeft - 1, hi = fieldRight + 1;
   std::erase_if(saved, [&](const GameFieldData& d) {
     return !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.rotation) || d.x < lo ||
-           d.x > hi || d.y < fieldBottom - 1 || d.y > fieldTop + 1;
+           d.x > hi || d.y < fieldBottom || d.y > fieldTop + 1;
   });
-  if (saved.size() > kMaxRestoredAnimals) {
-    std::stable_sort(saved.begin(), saved.end(),
-                     [](const GameFieldData& a, const GameFieldData& b) { return a.y < b.y; });
-    saved.resize(kMaxRestoredAnimals);
+  // The lowest animals first, as long as their outer circles fit the box's area.
+  const float capacity = (fieldRight - fieldLeft) * (fieldTop - fieldBottom) * kBoxFillByArea;
+  float area = 0;
+  size_t fit = 0;
+  for (; fit < saved.size(); ++fit) {
+    const AnimalSO* a = GameManager::Instance->GetAnimalByID(saved[fit].animalID);
+    float r = a ? jelly_factory::OuterRadius(a->ringRadius) : 0;
+    if (area + kPi * r * r > capacity) break;
+    area += kPi * r * r;
   }
+  saved.resize(fit);
   for (auto& d : saved) d.x = std::clamp(d.x, fieldLeft, fieldRight);
   if (saved.size() != before)
     log::Warning("LoadGame. {} of {} saved animals were damaged or did not fit and are left out",
                  before - saved.size(), before);
   return saved;
+}
+
+void GameController::RemoveAnimalsOutsideTheBox() {
+  if (!animalStartPos) return;
+  Jelly* held = lastAnimal.get();
+  for (Jelly* j : animalStartPos->GetComponentsInChildren<Jelly>(false)) {
+    if (j == held || j->collided || j->object()->isDestroyed()) continue;
+    Vec3 c = j->GetCenterPos();
+    if (c.x >= fieldLeft && c.x <= fieldRight && c.y >= fieldBottom) continue;
+    // Through a wall or the floor it would fall and be simulated for ever.
+    log::Warning("An animal left the box and was removed: id={} at ({:.2f}, {:.2f})", j->animalID, c.x, c.y);
+    Destroy(j->object());
+  }
 }
 
 void GameController::LoadGame(std::vector<GameFieldData> savedGameField) {
@@ -95,9 +118,9 @@ void GameController::LoadGame(std::vector<GameFieldData> savedGameField) {
   canMoveAnimal = false;
   restoring_ = true;
   animalsLoadedToField.clear();
-  restoreQueue_ = SanitizeSavedField(std::move(savedGameField));
-  std::stable_sort(restoreQueue_.begin(), restoreQueue_.end(),
+  std::stable_sort(savedGameField.begin(), savedGameField.end(),
                    [](const GameFieldData& a, const GameFieldData& b) { return a.y < b.y; });
+  restoreQueue_ = SanitizeSavedField(std::move(savedGameField));
   restorePlaced_ = 0;
   SequencePtr seq = NewSequence();
   seq->SetTarget(object());

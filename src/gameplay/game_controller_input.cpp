@@ -1,5 +1,5 @@
-// The player's hand: the pointer over the play area, the keys, and the
-// timers that count down every frame on game time.
+// The player's hand: the pointer over the play area and the keys; and what
+// runs every frame: the timers on game time and the watch on the box.
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
@@ -51,6 +51,7 @@ void GameController::OnUpdate() {
   timeForSave -= dt;
   timeForSaveCloud -= dt;
   timeForAd -= dt;
+  RemoveAnimalsOutsideTheBox();
 
   Input& in = Engine::Get().input();
   if (in.GetKeyDown(Key::Escape)) {

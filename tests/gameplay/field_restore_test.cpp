@@ -6,7 +6,9 @@
 #include <set>
 
 #include "gameplay/game_controller.h"
+#include "gameplay/animal_so.h"
 #include "gameplay/jelly.h"
+#include "gameplay/jelly_factory.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/json_helper_my.h"
 #include "persistence/player_stats_storage.h"
@@ -126,6 +128,61 @@ TEST_F(RestoreTest, DamagedRecordsAreLeftOutAndTheGameStarts) {
   EXPECT_LE(Placed().size(), 120u);
   EXPECT_EQ(controller()->lastAnimal->animalID, 0);  // the unknown drop id falls back to the first animal
   for (Jelly* j : Placed()) EXPECT_TRUE(std::isfinite(j->transform().position().x));
+}
+
+TEST_F(RestoreTest, OnlyWhatFitsTheBoxByAreaIsRestored) {
+  // 120 bears: far more than the box holds.
+  std::vector<GameFieldData> field;
+  for (int i = 0; i < 120; ++i) field.push_back({12, float(i % 5) * 2 - 4, -6.f + float(i) * 0.1f, 0});
+  SaveField(field, 5, 0);
+  StartApp();
+  ASSERT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); }, 10.f)) << "input waits for the restore";
+  GameController* gc = controller();
+  float area = 0;
+  for (Jelly* j : Placed()) {
+    float r = jelly_factory::OuterRadius(manager()->GetAnimalByID(j->animalID)->ringRadius);
+    area += 3.14159f * r * r;
+  }
+  EXPECT_GT(Placed().size(), 2u);
+  EXPECT_LE(area, (gc->fieldRight - gc->fieldLeft) * (gc->fieldTop - gc->fieldBottom));
+  EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame."));
+  Advance(5.f);
+  for (Jelly* j : Placed()) EXPECT_GT(j->GetCenterPos().y, gc->fieldBottom);  // nothing fell through the floor
+}
+
+TEST_F(RestoreTest, ARecordInsideTheFloorIsLeftOut) {
+  SaveField({{1, 0.f, -7.f, 0}, {2, 2.f, -8.3f, 0}}, 5, 0);  // the floor's surface is at -8.2
+  StartApp();
+  ASSERT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); }, 5.f));
+  ASSERT_EQ(Placed().size(), 1u);
+  EXPECT_EQ(Placed()[0]->animalID, 1);
+  EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame. 1 of 2 saved animals"));
+}
+
+TEST_F(RestoreTest, AnAnimalThatLeavesTheBoxIsRemovedWithOneLine) {
+  StartApp();
+  GameController* gc = controller();
+  struct Case {
+    const char* what;
+    Vec2 at;
+  } cases[] = {{"beyond the right wall", {gc->fieldRight + 3, 0}},
+               {"beyond the left wall", {gc->fieldLeft - 3, 2}},
+               {"under the floor", {0, gc->fieldBottom - 2}}};
+  for (const Case& c : cases) {
+    log_->Clear();
+    Jelly* j = Clone(*manager()->GetAnimalByID(2)->prefabGame, gc->animalStartPos);
+    j->transform().SetPosition({c.at.x, c.at.y, 0});
+    j->SetSimulated(true);
+    j->SetSpawning(false);
+    Handle<Jelly> h(j);
+    Advance(3.f / 60);
+    EXPECT_FALSE(h) << c.what;
+    size_t lines = 0;
+    for (const auto& l : log_->lines())
+      if (l.text.find("left the box") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1u) << c.what;
+  }
+  EXPECT_TRUE(gc->lastAnimal);  // the held animal stays
 }
 
 TEST_F(RestoreTest, GarbageInTheFieldFileStartsAFreshGame) {
