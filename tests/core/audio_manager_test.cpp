@@ -69,10 +69,13 @@ TEST_F(AudioManagerTest, VolumesComeFromPreferencesAndTheStatisticsRecord) {
   audio().soundVolume = 0.1f;
   audio().SaveVolumeOptions();
   EXPECT_FLOAT_EQ(prefs::GetFloat(TagManager::PREF_KEY_MUSIC_VOLUME, -1), 0.8f);
-  // The statistics record holds the defaults, and LoadStorages copies them over the preferences.
+  EXPECT_FLOAT_EQ(prefs::GetFloat(TagManager::PREF_KEY_SOUND_VOLUME, -1), 0.1f);
+  // The statistics record holds other volumes, and LoadStorages copies them over the preferences.
+  StopApp();
+  WriteStored("H_player_stats_data", R"({"musicVolume":0.6,"soundVolume":0.3})");
   StartApp();
-  EXPECT_FLOAT_EQ(audio().musicVolume, 0.25f);
-  EXPECT_FLOAT_EQ(audio().soundVolume, 0.5f);
+  EXPECT_FLOAT_EQ(audio().musicVolume, 0.6f);
+  EXPECT_FLOAT_EQ(audio().soundVolume, 0.3f);
 }
 
 TEST_F(AudioManagerTest, AnAbsurdStoredVolumeIsClampedAtThePlayer) {

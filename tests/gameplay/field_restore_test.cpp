@@ -103,14 +103,49 @@ TEST_F(RestoreTest, BigAnimalsFallOneByOneFromTheTop) {
 }
 
 TEST_F(RestoreTest, EqualHeightsKeepTheirSavedOrder) {
-  SaveField({{3, 2.f, -6.f, 0}, {1, -2.f, -6.f, 0}, {2, 0.f, -6.f, 0}}, 3, 0);
+  // Enough records at one height that an unstable sort would mix them.
+  std::vector<GameFieldData> field;
+  for (int i = 0; i < 40; ++i) field.push_back({(i * 7) % 5, float(i % 8) - 3.5f, i % 2 ? -6.f : -7.f, 0});
+  SaveField(field, 3, 0);
+  std::vector<int> expected;
+  for (float y : {-7.f, -6.f})
+    for (const auto& d : field)
+      if (d.y == y) expected.push_back(d.animalID);
   StartApp();
-  Advance(0.65f);
-  auto placed = Placed();
-  ASSERT_EQ(placed.size(), 3u);
-  EXPECT_EQ(placed[0]->animalID, 3);
-  EXPECT_EQ(placed[1]->animalID, 1);
-  EXPECT_EQ(placed[2]->animalID, 2);
+  float t0 = Time::time();
+  for (size_t i = 0; i < expected.size(); ++i) {
+    Advance(t0 + 0.2f * float(i + 1) + 1.f / 60 - Time::time());
+    ASSERT_EQ(controller()->animalsLoadedToField.size(), i + 1);
+    ASSERT_TRUE(controller()->animalsLoadedToField[i]);
+    EXPECT_EQ(controller()->animalsLoadedToField[i]->animalID, expected[i]) << "record " << i;
+  }
+}
+
+TEST_F(RestoreTest, TheQuickReleaseEndsAtIdFive) {
+  // Ids up to 5 fall 0.05 s after they are placed; from 6 on they wait for
+  // the second pass, which then takes 0.3 s for each of them.
+  SaveField({{5, -2.f, -7.f, 0}, {6, 2.f, -6.f, 0}}, 3, 0);
+  StartApp();
+  float t0 = Time::time();
+  Advance(t0 + 0.4f + 0.05f + 2.f / 60 - Time::time());
+  auto byId = [&](int id) {
+    for (Jelly* j : Placed())
+      if (j->animalID == id) return j;
+    return static_cast<Jelly*>(nullptr);
+  };
+  ASSERT_NE(byId(5), nullptr);
+  ASSERT_NE(byId(6), nullptr);
+  EXPECT_TRUE(Released(byId(5)));
+  EXPECT_FALSE(Released(byId(6)));
+  // n = 2, m = 1: the big one falls at 0.2n + 0.4 + 0.3 and the held animal
+  // comes back 0.1 s after it.
+  Advance(t0 + 1.1f - 1.f / 60 - Time::time());
+  EXPECT_FALSE(Released(byId(6)));
+  Advance(2.f / 60);
+  EXPECT_TRUE(Released(byId(6)));
+  EXPECT_FALSE(controller()->lastAnimal);
+  Advance(0.1f);
+  EXPECT_TRUE(controller()->lastAnimal);
 }
 
 TEST_F(RestoreTest, DamagedRecordsAreLeftOutAndTheGameStarts) {

@@ -99,12 +99,19 @@ TEST_F(InventoryTest, MergesEmitAgainWhileTheConditionsHoldAndTheBadgeShows) {
 }
 
 TEST_F(InventoryTest, WasShowInfoFollowsTheSetting) {
-  inv->AnimalMerged(5, 1);
-  EXPECT_FALSE(inv->GetInventoryData(5)->wasShowInfo);
-  manager()->playerStats->data.showAnimalInfoWindow = 1;
-  inv->AnimalMerged(5, 1);
-  EXPECT_TRUE(inv->GetInventoryData(5)->wasShowInfo);
-  EXPECT_EQ(inv->GetInventoryData(5)->collectedCount, 2);
+  // Only the value 1 marks the animal as introduced.
+  const struct {
+    int setting;
+    bool marked;
+  } cases[] = {{0, false}, {2, false}, {-1, false}, {1, true}};
+  int merges = 0;
+  for (const auto& c : cases) {
+    manager()->playerStats->data.showAnimalInfoWindow = c.setting;
+    inv->AnimalMerged(5, 1);
+    ++merges;
+    EXPECT_EQ(inv->GetInventoryData(5)->wasShowInfo, c.marked) << c.setting;
+  }
+  EXPECT_EQ(inv->GetInventoryData(5)->collectedCount, merges);
 }
 
 }  // namespace
