@@ -9,7 +9,6 @@
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
-#include "persistence/game_field_storage.h"
 #include "platform/app.h"
 #include "platform/physics.h"
 #include "support/game_fixture.h"
@@ -20,14 +19,6 @@ namespace {
 
 class DashedLineTest : public test::GameFixture {
  protected:
-  // A free animal whose centre sits at a height, resting on a temporary ledge.
-  Jelly* FreeAt(int id, Vec2 at) {
-    Jelly* j = Clone(*manager()->GetAnimalByID(id)->prefabGame, controller()->animalStartPos);
-    j->transform().SetPosition({at.x, at.y, 0});
-    j->SetSimulated(true);
-    j->SetSpawning(false);
-    return j;
-  }
   // A static shelf whose top is just under the line, from the left wall to x.
   SceneObject* Ledge(float toX) {
     DashedLine* line = controller()->dashedLine;
@@ -45,7 +36,7 @@ class DashedLineTest : public test::GameFixture {
   // everything on the ledge, so it is the line's last animal, and falls on.
   Jelly* PassThrough() {
     DashedLine* line = controller()->dashedLine;
-    Jelly* y = FreeAt(3, {3, line->transform().position().y + 1.2f});
+    Jelly* y = PlaceFree(3, {3, line->transform().position().y + 1.2f});
     EXPECT_TRUE(AdvanceUntil([&] { return line->GetTriggeredJelly() == y; }, 2));
     return y;
   }
@@ -86,7 +77,7 @@ TEST_F(DashedLineTest, ColliderCountFollowsAnAnimalFallingThroughTheLine) {
 TEST_F(DashedLineTest, AResetWhileCollidersAreInsideGoesBelowZeroAndReadsClear) {
   StartApp();
   DashedLine* line = controller()->dashedLine;
-  Jelly* j = FreeAt(2, {-2, line->transform().position().y + 0.3f});
+  Jelly* j = PlaceFree(2, {-2, line->transform().position().y + 0.3f});
   ASSERT_TRUE(AdvanceUntil([&] { return line->triggerStayCount > 0; }, 1));
   line->ResetTriggerStayCount();
   Advance(1.5f);
@@ -113,13 +104,12 @@ TEST_F(DashedLineTest, AnimalsThatLeavePlayOnTheLineStopCounting) {
       {"destroyed", [](Jelly* resting, Jelly*) { DestroyNow(resting->object()); }},
   };
   for (const auto& c : cases) {
-    WriteStored(GameFieldStorage::FILE_NAME, R"({"Items":[]})");  // each case on an empty field
-    StartApp();
+    StartFreshApp();
     DashedLine* line = controller()->dashedLine;
     float y = line->transform().position().y;
     SceneObject* ledge = Ledge(0.5f);
-    Handle<Jelly> resting(FreeAt(0, {-3.8f, y + 0.4f}));
-    Handle<Jelly> partner(FreeAt(0, {-1.f, y + 0.4f}));
+    Handle<Jelly> resting(PlaceFree(0, {-3.8f, y + 0.4f}));
+    Handle<Jelly> partner(PlaceFree(0, {-1.f, y + 0.4f}));
     Advance(1.5f);  // both settle on the ledge, apart, inside the line
     ASSERT_GT(line->triggerStayCount, 0) << c.what;
     ASSERT_FALSE(resting->collided) << c.what;
@@ -149,9 +139,9 @@ TEST_F(DashedLineTest, TheLastAnimalToEnterIsRemembered) {
   StartApp();
   DashedLine* line = controller()->dashedLine;
   float y = line->transform().position().y;
-  Jelly* first = FreeAt(1, {-3, y + 0.6f});
+  Jelly* first = PlaceFree(1, {-3, y + 0.6f});
   ASSERT_TRUE(AdvanceUntil([&] { return line->GetTriggeredJelly() == first; }, 1));
-  Jelly* second = FreeAt(3, {3, y + 0.8f});
+  Jelly* second = PlaceFree(3, {3, y + 0.8f});
   ASSERT_TRUE(AdvanceUntil([&] { return line->GetTriggeredJelly() == second; }, 1));
   Advance(2.f);  // both fall out of the area again
   EXPECT_EQ(line->GetTriggeredJelly(), second);

@@ -23,12 +23,7 @@ namespace {
 class RestoreTest : public test::GameFixture {
  protected:
   void SaveField(const std::vector<GameFieldData>& field, int step, int dropId) {
-    WriteStored(GameFieldStorage::FILE_NAME, JsonHelperMy::ToJson(field));
-    PlayerStatsData stats;
-    stats.step = step;
-    stats.animalDropID = dropId;
-    stats.score = 77;
-    WriteStored(PlayerStatsStorage::FILE_NAME, wz::json::Write(stats));
+    WriteSavedGame(field, step, dropId, 77);
   }
   std::vector<Jelly*> Placed() {
     std::vector<Jelly*> out;

@@ -39,13 +39,6 @@ class GameOverTest : public test::GameFixture {
     gc->dashedLine->triggerStayCount = 3;
     return Time::time() - 1.f / 60;
   }
-  Jelly* Free(int id, Vec2 at) {
-    Jelly* j = Clone(*manager()->GetAnimalByID(id)->prefabGame, gc->animalStartPos);
-    j->transform().SetPosition({at.x, at.y, 0});
-    j->SetSimulated(true);
-    j->SetSpawning(false);
-    return j;
-  }
   bool Over() { return gc->gameOver->object()->activeSelf() || gc->gameOverCongrats->object()->activeSelf(); }
   GameController* gc = nullptr;
 };
@@ -170,8 +163,8 @@ TEST_F(GameOverTest, MergesAfterTheEndChangeNoSave) {
   manager()->playerStats->data.score = 120;
   float t0 = DropWithLineOccupied();
   Advance(t0 + 4.4f - Time::time());
-  Jelly* a = Free(1, {-2.f, -7.f});
-  Jelly* b = Free(1, {-1.9f, -5.9f});
+  Jelly* a = PlaceFree(1, {-2.f, -7.f});
+  Jelly* b = PlaceFree(1, {-1.9f, -5.9f});
   ASSERT_TRUE(AdvanceUntil([&] { return a->collided && b->collided; }, 0.35f));
   ASSERT_FALSE(Over());  // this merge finishes after the end
   ASSERT_TRUE(AdvanceUntil([&] { return Over(); }, 0.5f));
@@ -179,8 +172,8 @@ TEST_F(GameOverTest, MergesAfterTheEndChangeNoSave) {
   const std::string field = *StoredJson(GameFieldStorage::FILE_NAME);
   const std::string collection = *StoredJson(InventoryStorage::FILE_NAME);
   EXPECT_EQ(field, R"({"Items":[]})");
-  Jelly* c = Free(2, {2.f, -7.f});  // a new pair that meets after the end
-  Jelly* d = Free(2, {2.1f, -5.8f});
+  Jelly* c = PlaceFree(2, {2.f, -7.f});  // a new pair that meets after the end
+  Jelly* d = PlaceFree(2, {2.1f, -5.8f});
   ASSERT_TRUE(AdvanceUntil([&] { return c->collided || Time::time() > t0 + 7; }, 3));
   Advance(2.f);
   EXPECT_FALSE(c->collided && d->collided) << "no merge starts after the end";

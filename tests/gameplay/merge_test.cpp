@@ -26,13 +26,6 @@ class MergeTest : public test::GameFixture {
     gc = controller();
     // Keep the held animal out of the way: it is on the spawn layer and cannot merge.
   }
-  Jelly* Free(int id, Vec2 at) {
-    Jelly* j = Clone(*manager()->GetAnimalByID(id)->prefabGame, gc->animalStartPos);
-    j->transform().SetPosition({at.x, at.y, 0});
-    j->SetSimulated(true);
-    j->SetSpawning(false);
-    return j;
-  }
   std::vector<Jelly*> Animals(int id, bool freeOnly = false) {
     std::vector<Jelly*> out;
     for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
@@ -61,8 +54,8 @@ TEST_F(MergeTest, TwoChicksMergeOnTheTimeline) {
   int scoreEvents = 0;
   EventBus::Listen(EventNames::UPDATE_SCORE_TEXT_UI, {this, "t"}, [&] { ++scoreEvents; });
 
-  Jelly* a = Free(0, {0, -7.f});
-  Jelly* b = Free(0, {0.2f, -5.5f});
+  Jelly* a = PlaceFree(0, {0, -7.f});
+  Jelly* b = PlaceFree(0, {0.2f, -5.5f});
   Handle<Jelly> ha(a), hb(b);
   float t0 = RunUntilMerged(a, b);
   // At the contact: rewards, the collection count, the early-game limit.
@@ -101,9 +94,9 @@ TEST_F(MergeTest, TwoChicksMergeOnTheTimeline) {
 }
 
 TEST_F(MergeTest, ThreeEqualAnimalsGiveOneMerge) {
-  Jelly* a = Free(1, {-0.45f, -7.2f});
-  Jelly* b = Free(1, {0.45f, -7.2f});
-  Jelly* c = Free(1, {0, -6.4f});
+  Jelly* a = PlaceFree(1, {-0.45f, -7.2f});
+  Jelly* b = PlaceFree(1, {0.45f, -7.2f});
+  Jelly* c = PlaceFree(1, {0, -6.4f});
   (void)a; (void)b; (void)c;
   Advance(1.5f);
   int next = manager()->GetAnimalByID(1)->mergedAnimals[0]->id;
@@ -112,7 +105,7 @@ TEST_F(MergeTest, ThreeEqualAnimalsGiveOneMerge) {
 }
 
 TEST_F(MergeTest, HeldGrowingOrMergingPartnersDoNotMerge) {
-  Jelly* free = Free(2, {0, -7.f});
+  Jelly* free = PlaceFree(2, {0, -7.f});
   Jelly* held = Clone(*manager()->GetAnimalByID(2)->prefabGame, gc->animalStartPos);
   held->transform().SetPosition({0, -5.8f, 0});
   held->SetSimulated(false);  // held or growing: its own body only, cannot merge
@@ -128,8 +121,8 @@ TEST_F(MergeTest, ChainEndGivesRewardsAndTheBigEffectOnly) {
     if (r->mergedAnimals.empty()) end = r;
   ASSERT_NE(end, nullptr);
   int score = manager()->playerStats->data.score;
-  Jelly* a = Free(end->id, {-2.2f, -5.f});
-  Jelly* b = Free(end->id, {2.2f, -5.f});
+  Jelly* a = PlaceFree(end->id, {-2.2f, -5.f});
+  Jelly* b = PlaceFree(end->id, {2.2f, -5.f});
   std::string fieldBefore = StoredJson(GameFieldStorage::FILE_NAME).value_or("");
   size_t sounds = 0;
   float t0 = RunUntilMerged(a, b, 8);
@@ -154,8 +147,8 @@ TEST_F(MergeTest, ABadSelectedIndexFallsBackToTheFirstAlternative) {
   AnimalSO* chick = manager()->GetAnimalByID(0);
   ASSERT_EQ(chick->mergedAnimals.size(), 2u);
   manager()->inventoryStorage->ChangeSelectedIndex(0, 3);
-  Jelly* a = Free(0, {0, -7.f});
-  Jelly* b = Free(0, {0.1f, -5.8f});
+  Jelly* a = PlaceFree(0, {0, -7.f});
+  Jelly* b = PlaceFree(0, {0.1f, -5.8f});
   RunUntilMerged(a, b);
   EXPECT_TRUE(log_->Contains(log::Level::Error, "Bad data! animalID=0 animalsN=2 selectedMergedAnimalIndex=3"));
   Advance(0.4f);
@@ -165,8 +158,8 @@ TEST_F(MergeTest, ABadSelectedIndexFallsBackToTheFirstAlternative) {
 TEST_F(MergeTest, TheChosenAlternativeIsCreated) {
   AnimalSO* chick = manager()->GetAnimalByID(0);
   manager()->inventoryStorage->ChangeSelectedIndex(0, 1);
-  Jelly* a = Free(0, {0, -7.f});
-  Jelly* b = Free(0, {0.1f, -5.8f});
+  Jelly* a = PlaceFree(0, {0, -7.f});
+  Jelly* b = PlaceFree(0, {0.1f, -5.8f});
   RunUntilMerged(a, b);
   Advance(0.4f);
   EXPECT_EQ(Animals(chick->mergedAnimals[1]->id).size(), 1u);
@@ -185,8 +178,8 @@ TEST_F(MergeTest, CountersAtTheLimitStayThere) {
               R"({"Items":[{"animalID":)" + std::to_string(resultId) + R"(,"collectedCount":2147483647}]})");
   StartApp();
   gc = controller();
-  Jelly* a = Free(0, {0, -7.f});
-  Jelly* b = Free(0, {0.1f, -5.8f});
+  Jelly* a = PlaceFree(0, {0, -7.f});
+  Jelly* b = PlaceFree(0, {0.1f, -5.8f});
   RunUntilMerged(a, b);
   Advance(1.f);
   auto saved = wz::json::Read<PlayerStatsData>(*StoredJson(PlayerStatsStorage::FILE_NAME));
@@ -197,8 +190,8 @@ TEST_F(MergeTest, CountersAtTheLimitStayThere) {
 }
 
 TEST_F(MergeTest, FloatingLabelShowsPointsAndCoins) {
-  Jelly* a = Free(3, {0, -7.f});
-  Jelly* b = Free(3, {0.1f, -5.5f});
+  Jelly* a = PlaceFree(3, {0, -7.f});
+  Jelly* b = PlaceFree(3, {0.1f, -5.5f});
   float t0 = RunUntilMerged(a, b);
   Advance(t0 + 0.21f + 1.f / 60 - Time::unscaledTime());
   AnimalSO* bunny = manager()->GetAnimalByID(3);

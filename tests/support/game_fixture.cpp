@@ -2,7 +2,13 @@
 
 #include <cstdlib>
 
+#include "gameplay/animal_so.h"
+#include "gameplay/jelly.h"
+#include "persistence/game_field_storage.h"
+#include "persistence/json_helper_my.h"
+#include "persistence/player_stats_storage.h"
 #include "platform/file_store.h"
+#include "platform/json.h"
 #include "platform/input.h"
 #include "platform/sprites.h"
 
@@ -45,6 +51,12 @@ void GameFixture::StartApp(GameOptions options) {
   }
 }
 
+void GameFixture::StartFreshApp(GameOptions options) {
+  StopApp();
+  data_ = std::make_unique<TempDir>();
+  StartApp(options);
+}
+
 void GameFixture::StopApp() { app_.reset(); }
 
 bool GameFixture::AdvanceUntil(const std::function<bool()>& pred, float limit) {
@@ -58,6 +70,14 @@ bool GameFixture::AdvanceUntil(const std::function<bool()>& pred, float limit) {
 bool GameFixture::WaitUntilHolding(float limit) {
   return AdvanceUntil([this] { return controller() && controller()->lastAnimal && controller()->canDropAnimal; },
                       limit);
+}
+
+Jelly* GameFixture::PlaceFree(int id, wz::Vec2 at) {
+  Jelly* j = wz::Clone(*manager()->GetAnimalByID(id)->prefabGame, controller()->animalStartPos);
+  j->transform().SetPosition({at.x, at.y, 0});
+  j->SetSimulated(true);
+  j->SetSpawning(false);
+  return j;
 }
 
 GameController* GameFixture::controller() const {
@@ -90,6 +110,16 @@ std::optional<std::string> GameFixture::StoredJson(const std::string& fileName) 
   wz::FileStore file(fileName);
   if (!file.LoadFrom(wz::FileStore::PathIn(data_->path(), fileName), Password())) return std::nullopt;
   return file.GetText("json");
+}
+
+void GameFixture::WriteSavedGame(const std::vector<GameFieldData>& field, int step, int animalDropID,
+                                 int score) const {
+  WriteStored(GameFieldStorage::FILE_NAME, JsonHelperMy::ToJson(field));
+  PlayerStatsData stats;
+  stats.step = step;
+  stats.animalDropID = animalDropID;
+  stats.score = score;
+  WriteStored(PlayerStatsStorage::FILE_NAME, wz::json::Write(stats));
 }
 
 void GameFixture::WriteStored(const std::string& fileName, const std::string& json) const {

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app_startup.h"
 #include "core/game_manager.h"
 #include "gameplay/game_controller.h"
+#include "persistence/game_field_data.h"
 #include "platform/app.h"
 #include "platform/log.h"
 #include "support/temp_dir.h"
@@ -32,6 +34,8 @@ class GameFixture : public ::testing::Test {
 
   // Starts (or restarts, keeping the data folder) the app.
   void StartApp(GameOptions options = {});
+  // Starts the app on a new empty data folder (cases of one table).
+  void StartFreshApp(GameOptions options = {});
   void StopApp();
 
   void Advance(float seconds) { app_->engine().Advance(seconds); }
@@ -46,6 +50,8 @@ class GameFixture : public ::testing::Test {
   void DropAt(float worldX);
   // Runs until an animal is held and may be dropped.
   bool WaitUntilHolding(float limit = 5.f);
+  // An animal in play (free, able to merge) put into the field at a world point.
+  Jelly* PlaceFree(int id, wz::Vec2 at);
 
   GameController* controller() const;
   GameManager* manager() const { return GameManager::Instance; }
@@ -55,6 +61,8 @@ class GameFixture : public ::testing::Test {
   std::optional<std::string> StoredJson(const std::string& fileName) const;
   // Writes a file-store file as the game would (for prepared saves).
   void WriteStored(const std::string& fileName, const std::string& json) const;
+  // A saved game to continue: the field and the statistics it needs.
+  void WriteSavedGame(const std::vector<GameFieldData>& field, int step, int animalDropID, int score = 0) const;
 
   std::unique_ptr<TempDir> data_;
   std::unique_ptr<AppStartup> app_;
