@@ -55,7 +55,7 @@ TEST_F(DashedLineTest, ColliderCountFollowsAnAnimalFallingThroughTheLine) {
   StartApp();
   GameController* gc = controller();
   DashedLine* line = gc->dashedLine;
-  gc->OnPressUp();  // the held animal falls through the line
+  PressDropKey();  // the held animal falls through the line
   Jelly* falling = nullptr;
   for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false)) falling = j;
   int most = 0;

@@ -138,8 +138,7 @@ TEST_F(DropTest, ReleaseNearAnAnimalInPlayWaitsTwoTenths) {
   Time::SetTimeScale(1);
   Jelly* held = gc->lastAnimal.get();
   ASSERT_LT(gc->CheckNearAnimals(), 2.0f);
-  gc->OnPressUp();
-  Advance(1.f / 60);
+  PressDropKey();
   EXPECT_FALSE(BonesSimulated(held));
   EXPECT_TRUE(gc->lastAnimal);
   Advance(0.2f);
@@ -151,7 +150,7 @@ TEST_F(DropTest, ReleaseFarFromEveryAnimalFallsAtOnce) {
   StartApp();
   GameController* gc = controller();
   Jelly* held = gc->lastAnimal.get();
-  gc->OnPressUp();
+  PressDropKey();
   EXPECT_TRUE(BonesSimulated(held));
   EXPECT_FALSE(gc->lastAnimal);
   EXPECT_FALSE(gc->dashedLineFromAnimal->object()->activeSelf());
@@ -240,7 +239,7 @@ TEST_F(DropTest, AnimalSelectedReplacesTheHeldAnimal) {
   ASSERT_TRUE(gc->lastAnimal);
   EXPECT_EQ(gc->lastAnimal->animalID, 3);
   EXPECT_EQ(gc->step, step + 1);
-  gc->OnPressUp();
+  PressDropKey();
   EventBus::Emit(EventNames::ANIMAL_SELECTED, 2);  // nothing held: nothing happens
   EXPECT_FALSE(gc->lastAnimal);
 }

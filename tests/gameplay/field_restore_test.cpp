@@ -241,7 +241,7 @@ TEST_F(RestoreTest, SavesLeaveOutTheHeldAnimalAndKeepItsIdInTheStatistics) {
   EXPECT_EQ(stats->step, gc->step);
   // A save while nothing is held keeps the id of the animal held last.
   int heldId = gc->lastAnimal->animalID;
-  gc->OnPressUp();
+  PressDropKey();
   gc->SaveGameField(true);
   stats = wz::json::Read<PlayerStatsData>(*StoredJson(PlayerStatsStorage::FILE_NAME));
   EXPECT_EQ(stats->animalDropID, heldId);

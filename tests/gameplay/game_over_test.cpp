@@ -13,6 +13,7 @@
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
+#include "platform/ui.h"
 #include "services/leaderboard_window.h"
 #include "support/game_fixture.h"
 
@@ -39,6 +40,7 @@ class GameOverTest : public test::GameFixture {
     gc->dashedLine->triggerStayCount = 3;
     return Time::time() - 1.f / 60;
   }
+  static Vec2 MiddleOf(SceneObject* obj) { return obj->GetComponent<Rect>()->ScreenRect().Center(); }
   bool Over() { return gc->gameOver->object()->activeSelf() || gc->gameOverCongrats->object()->activeSelf(); }
   GameController* gc = nullptr;
 };
@@ -121,7 +123,7 @@ TEST_F(GameOverTest, ScreenTypesTheScoreThenTheLeaderboardOpensAndLeadsToANewGam
   Advance(1.6f);
   EXPECT_EQ(screen->scoreLabel->text, "1234");
   Handle<GameController> old(gc);
-  gc->leaderboardWindow->buttonClose->Click();
+  TapAt(MiddleOf(gc->leaderboardWindow->buttonClose->object()));
   Advance(0.2f);
   ASSERT_NE(controller(), nullptr);
   EXPECT_FALSE(old);
@@ -139,18 +141,13 @@ TEST_F(GameOverTest, ATapLeavesOnlyAfterTheCharacterArrives) {
   GameOver* screen = gc->gameOver;
   ASSERT_TRUE(screen->object()->activeSelf());
   Handle<GameController> old(gc);
-  auto tap = [&] {
-    PointerDownAt(0);
-    Advance(1.f / 60);
-    PointerUpAt(0);
-  };
-  tap();
+  TapAt(MiddleOf(screen->object()));
   Advance(0.3f);
   EXPECT_TRUE(old);  // too early
   Advance(0.8f);
   EXPECT_TRUE(screen->canClose);
-  tap();
-  Advance(1.f / 60 + 0.05f);
+  TapAt(MiddleOf(screen->object()));
+  Advance(0.05f);
   EXPECT_TRUE(old);
   Advance(0.1f);
   EXPECT_FALSE(old);

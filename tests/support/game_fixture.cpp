@@ -106,6 +106,19 @@ void GameFixture::DropAt(float worldX) {
   Advance(1.f / 60.f);
 }
 
+void GameFixture::PressDropKey() {
+  app_->engine().input().KeyDown(wz::Key::Space);
+  Advance(1.f / 60.f);
+  app_->engine().input().KeyUp(wz::Key::Space);
+}
+
+void GameFixture::TapAt(wz::Vec2 screen) {
+  app_->engine().input().PointerDown(screen);
+  Advance(1.f / 60.f);
+  app_->engine().input().PointerUp(screen);
+  Advance(1.f / 60.f);
+}
+
 std::optional<std::string> GameFixture::StoredJson(const std::string& fileName) const {
   wz::FileStore file(fileName);
   if (!file.LoadFrom(wz::FileStore::PathIn(data_->path(), fileName), Password())) return std::nullopt;

@@ -48,6 +48,10 @@ class GameFixture : public ::testing::Test {
   void PointerUpAt(float worldX);
   // Moves the held animal to worldX over a few frames and lets go.
   void DropAt(float worldX);
+  // Drops with the Space key (one frame down, then up).
+  void PressDropKey();
+  // A tap (down and up in one place) at a screen point, through the input queue.
+  void TapAt(wz::Vec2 screen);
   // Runs until an animal is held and may be dropped.
   bool WaitUntilHolding(float limit = 5.f);
   // An animal in play (free, able to merge) put into the field at a world point.
