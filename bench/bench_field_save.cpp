@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
@@ -13,6 +14,7 @@
 #include "gameplay/jelly.h"
 #include "headless_game.h"
 #include "persistence/game_field_storage.h"
+#include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -49,9 +51,18 @@ void BM_FieldSave(benchmark::State& state) {
   g.Fill();
   GameController* gc = GameManager::Instance->gameController;
   GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
+  std::vector<Jelly*> animals;
+  for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
+    if (j != gc->lastAnimal.get()) animals.push_back(j);
+  size_t i = 0;
+  // A merge's save: the score and one animal change, and the statistics and
+  // the field are written as one (through the journal).
   for (auto _ : state) {
-    storage.SetGameField(gc->FieldSnapshot());
-    storage.Save(false);
+    Jelly* j = animals[i++ % animals.size()];
+    Vec3 p = j->transform().position();
+    j->transform().SetPosition({p.x + (i % 2 ? 0.01f : -0.01f), p.y, 0});
+    GameManager::Instance->playerStats->data.score += 1;
+    gc->SaveGameField(true);
   }
   state.counters["animals"] = double(storage.gameField.size());
   state.counters["bytes"] = double(storage.GetJson().size());
