@@ -1,8 +1,8 @@
 #include "gameplay/animal_catalogue.h"
 
 #include <algorithm>
-#include <climits>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -17,8 +17,8 @@ namespace {
 
 // Numbers are read at the widest float, so a value far too large for its
 // field still parses and is reported by the field's own check.
-using json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
-                                  long double>;
+using json =
+    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, long double>;
 
 constexpr int kAchievementCount = 16;
 constexpr float kMinRingRadius = 0.2f;

@@ -78,8 +78,8 @@ std::vector<GameFieldData> GameController::SanitizeSavedField(std::vector<GameFi
   // Inside the floor counts as outside: such an animal would fall through it.
   const float lo = fieldLeft - 1, hi = fieldRight + 1;
   std::erase_if(saved, [&](const GameFieldData& d) {
-    return !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.rotation) || d.x < lo ||
-           d.x > hi || d.y < fieldBottom || d.y > fieldTop + 1;
+    return !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.rotation) || d.x < lo || d.x > hi ||
+           d.y < fieldBottom || d.y > fieldTop + 1;
   });
   // The lowest animals first, as long as their outer circles fit the box's area.
   const float capacity = (fieldRight - fieldLeft) * (fieldTop - fieldBottom) * kBoxFillByArea;
@@ -183,12 +183,13 @@ void GameController::SetSimulatingForLoadedAnimals() {
     restoreQueue_.clear();
     step = Stats().data.step;
     AddAnimal(Stats().data.animalDropID);
-    After(object(), 1.0f,
-          [this] {
-            canSaveGameField = true;
-            for (auto& h : animalsLoadedToField)
-              if (Jelly* j = h.get()) j->RemoveFixedJoints();
-          },
-          true);
+    After(
+        object(), 1.0f,
+        [this] {
+          canSaveGameField = true;
+          for (auto& h : animalsLoadedToField)
+            if (Jelly* j = h.get()) j->RemoveFixedJoints();
+        },
+        true);
   });
 }

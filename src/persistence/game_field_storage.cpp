@@ -12,8 +12,10 @@ void GameFieldStorage::InitStorage(const std::string& secret) {
 }
 
 void GameFieldStorage::Save(bool saveCloud) {
-  if (writeProgress) writeProgress();
-  else store_entry::Save(FILE_NAME, secret_, GetJson());
+  if (writeProgress)
+    writeProgress();
+  else
+    store_entry::Save(FILE_NAME, secret_, GetJson());
   if (saveCloud && requestCloudSave) requestCloudSave();
 }
 

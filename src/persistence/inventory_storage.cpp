@@ -73,8 +73,10 @@ std::string InventoryStorage::GetJson() const {
 }
 
 void InventoryStorage::Save(bool saveCloud) {
-  if (writeProgress) writeProgress();
-  else store_entry::Save(FILE_NAME, secret_, GetJson());
+  if (writeProgress)
+    writeProgress();
+  else
+    store_entry::Save(FILE_NAME, secret_, GetJson());
   if (saveCloud && requestCloudSave) requestCloudSave();
 }
 

@@ -14,8 +14,10 @@ void PlayerStatsStorage::LoadPlayerStats(const std::string& secret) {
 }
 
 void PlayerStatsStorage::SavePlayerStats(bool saveCloud) {
-  if (writeProgress) writeProgress();
-  else store_entry::Save(FILE_NAME, secret_, GetJson());
+  if (writeProgress)
+    writeProgress();
+  else
+    store_entry::Save(FILE_NAME, secret_, GetJson());
   if (saveCloud && requestCloudSave) requestCloudSave();
 }
 

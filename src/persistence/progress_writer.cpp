@@ -66,8 +66,10 @@ void ProgressWriter::Write() {
   }
   bool all = true;
   for (const auto& [name, text] : changed) {
-    if (store_entry::Save(*name, secret_, text)) written_[*name] = text;
-    else all = false;
+    if (store_entry::Save(*name, secret_, text))
+      written_[*name] = text;
+    else
+      all = false;
   }
   // After a failed write (a full disk) the journal stays as the newest whole
   // set, and every later save goes through it until one succeeds throughout.

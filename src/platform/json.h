@@ -29,8 +29,8 @@ using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::strin
 
 // Reading takes numbers at the widest float, so an out-of-range value still
 // parses and only its own field is lost.
-using ReadJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
-                                      std::int64_t, std::uint64_t, long double>;
+using ReadJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+                                      std::uint64_t, long double>;
 
 // A text that is not JSON, or not an object where a record is expected.
 class ParseError : public std::runtime_error {
@@ -43,7 +43,8 @@ template <class T> struct IsVector : std::false_type {};
 template <class T> struct IsVector<std::vector<T>> : std::true_type { using Elem = T; };
 
 template <class T> Json ToJsonValue(const T& v);
-template <class T> void FromJsonValue(const ReadJson& j, T& out);
+template <class T>
+void FromJsonValue(const ReadJson& j, T& out);
 
 struct Writer {
   Json* obj;
@@ -85,7 +86,8 @@ template <class T>
 void FromJsonValue(const ReadJson& j, T& out) {
   if constexpr (std::is_same_v<T, bool>) {
     if (j.is_boolean()) out = j.get<bool>();
-    else if (j.is_number()) out = j.get<long double>() != 0;
+    else if (j.is_number())
+      out = j.get<long double>() != 0;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (j.is_string()) out = j.get<std::string>();
   } else if constexpr (std::is_floating_point_v<T>) {
@@ -96,13 +98,16 @@ void FromJsonValue(const ReadJson& j, T& out) {
   } else if constexpr (std::is_integral_v<T>) {
     using L = std::numeric_limits<T>;
     if (j.is_number_unsigned()) {
-      if (j.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max())) out = static_cast<T>(j.get<std::uint64_t>());
+      if (j.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max()))
+        out = static_cast<T>(j.get<std::uint64_t>());
     } else if (j.is_number_integer()) {
       std::int64_t v = j.get<std::int64_t>();
-      if (v >= static_cast<std::int64_t>(L::min()) && v <= static_cast<std::int64_t>(L::max())) out = static_cast<T>(v);
+      if (v >= static_cast<std::int64_t>(L::min()) && v <= static_cast<std::int64_t>(L::max()))
+        out = static_cast<T>(v);
     } else if (j.is_number_float()) {
       long double d = j.get<long double>();
-      if (d == std::trunc(d) && d >= static_cast<long double>(L::min()) && d <= static_cast<long double>(L::max()))
+      if (d == std::trunc(d) && d >= static_cast<long double>(L::min()) &&
+          d <= static_cast<long double>(L::max()))
         out = static_cast<T>(d);
     }
   } else if constexpr (IsVector<T>::value) {

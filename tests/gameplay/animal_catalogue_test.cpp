@@ -246,7 +246,8 @@ TEST(AnimalCatalogueTest, NumbersTooLargeForTheirFieldNameTheRecordAndThePropert
     const char* number;
     const char* expected;
   } cases[] = {
-      {[](json& a) { a[1]["points"] = 777777; }, "1e400", "test.json: animal 1 \"b\": points is out of range"},
+      {[](json& a) { a[1]["points"] = 777777; }, "1e400",
+       "test.json: animal 1 \"b\": points is out of range"},
       {[](json& a) { a[1]["money"] = 777777; }, "-1e400", "test.json: animal 1 \"b\": money is out of range"},
       {[](json& a) { a[1]["points"] = 777777; }, "99999999999999999999999",
        "test.json: animal 1 \"b\": points is out of range"},

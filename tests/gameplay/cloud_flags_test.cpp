@@ -52,17 +52,21 @@ TEST_F(CloudFlagsTest, EachSaveAsksForTheCloudCopyAsItsRuleSays) {
     Counts expected;
   } cases[] = {
       {"a spawn within ten seconds of the start: the field waits for its ten seconds",
-       [this] { Advance(1.2f); }, [this] { DropAndWaitForTheNext(); },
+       [this] { Advance(1.2f); },
+       [this] { DropAndWaitForTheNext(); },
        {1, 0, 0}},
-      {"a spawn after ten seconds of game time", [this] { Advance(10.5f); },
-       [this] { DropAndWaitForTheNext(); }, {1, 1, 0}},
+      {"a spawn after ten seconds of game time",
+       [this] { Advance(10.5f); },
+       [this] { DropAndWaitForTheNext(); },
+       {1, 1, 0}},
       {"a spawn within ten seconds of the last field cloud copy",
        [this] {
          Advance(10.5f);
          DropAndWaitForTheNext();  // this spawn's save carried the field's cloud copy
          Advance(1.2f);
        },
-       [this] { DropAndWaitForTheNext(); }, {1, 0, 0}},
+       [this] { DropAndWaitForTheNext(); },
+       {1, 0, 0}},
       {"a spawn after ten seconds of pause: the throttle counts game time",
        [this] {
          Advance(1.2f);
@@ -70,12 +74,16 @@ TEST_F(CloudFlagsTest, EachSaveAsksForTheCloudCopyAsItsRuleSays) {
          Advance(10.5f);
          Time::SetTimeScale(1);
        },
-       [this] { DropAndWaitForTheNext(); }, {1, 0, 0}},
+       [this] { DropAndWaitForTheNext(); },
+       {1, 0, 0}},
       {"a merge below the best score: the collection at the contact, statistics and field at its end",
        [this] { manager()->playerStats->data.highscore = 1000; },
-       [this] { MergeTwoChicks(); }, {1, 1, 1}},
-      {"a merge that makes a new best score saves the statistics at once as well", []  {},
-       [this] { MergeTwoChicks(); }, {2, 1, 1}},
+       [this] { MergeTwoChicks(); },
+       {1, 1, 1}},
+      {"a merge that makes a new best score saves the statistics at once as well",
+       [] {},
+       [this] { MergeTwoChicks(); },
+       {2, 1, 1}},
       {"game over: the cleared field and the statistics",
        [this] { manager()->playerStats->data.highscore = 1000; },
        [this] {
@@ -86,8 +94,10 @@ TEST_F(CloudFlagsTest, EachSaveAsksForTheCloudCopyAsItsRuleSays) {
          ASSERT_TRUE(AdvanceUntil([gc] { return gc->gameOver->object()->activeSelf(); }, 6));
        },
        {1, 1, 0}},
-      {"a restart: the statistics and the cleared field", []  {},
-       [this] { manager()->RestartGame(); }, {1, 1, 0}},
+      {"a restart: the statistics and the cleared field",
+       [] {},
+       [this] { manager()->RestartGame(); },
+       {1, 1, 0}},
   };
   for (const auto& c : cases) {
     StartFreshApp();

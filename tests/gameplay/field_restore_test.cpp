@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "gameplay/game_controller.h"
 #include "gameplay/animal_so.h"
+#include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "gameplay/jelly_factory.h"
 #include "persistence/game_field_storage.h"
@@ -166,7 +166,8 @@ TEST_F(RestoreTest, OnlyWhatFitsTheBoxByAreaIsRestored) {
   for (int i = 0; i < 120; ++i) field.push_back({12, float(i % 5) * 2 - 4, -6.f + float(i) * 0.1f, 0});
   SaveField(field, 5, 0);
   StartApp();
-  ASSERT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); }, 10.f)) << "input waits for the restore";
+  ASSERT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); }, 10.f))
+      << "input waits for the restore";
   GameController* gc = controller();
   float area = 0;
   for (Jelly* j : Placed()) {
@@ -177,7 +178,8 @@ TEST_F(RestoreTest, OnlyWhatFitsTheBoxByAreaIsRestored) {
   EXPECT_LE(area, (gc->fieldRight - gc->fieldLeft) * (gc->fieldTop - gc->fieldBottom));
   EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame."));
   Advance(5.f);
-  for (Jelly* j : Placed()) EXPECT_GT(j->GetCenterPos().y, gc->fieldBottom);  // nothing fell through the floor
+  for (Jelly* j : Placed())
+    EXPECT_GT(j->GetCenterPos().y, gc->fieldBottom);  // nothing fell through the floor
 }
 
 TEST_F(RestoreTest, ARecordInsideTheFloorIsLeftOut) {

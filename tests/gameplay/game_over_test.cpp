@@ -3,7 +3,6 @@
 
 #include "core/event_names.h"
 #include "core/tag_manager.h"
-#include "platform/event_bus.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
@@ -13,6 +12,7 @@
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
+#include "platform/event_bus.h"
 #include "platform/ui.h"
 #include "services/leaderboard_window.h"
 #include "support/game_fixture.h"

@@ -139,7 +139,8 @@ TEST_F(MergeTest, ChainEndGivesRewardsAndTheBigEffectOnly) {
   std::string field = StoredJson(GameFieldStorage::FILE_NAME).value_or("");
   EXPECT_NE(field, fieldBefore);
   EXPECT_EQ(field.find("\"animalID\":" + std::to_string(end->id) + ","), std::string::npos) << field;
-  EXPECT_NE(StoredJson(PlayerStatsStorage::FILE_NAME)->find("\"score\":" + std::to_string(score + end->points) + ","),
+  EXPECT_NE(StoredJson(PlayerStatsStorage::FILE_NAME)
+                ->find("\"score\":" + std::to_string(score + end->points) + ","),
             std::string::npos);
 }
 
@@ -186,7 +187,8 @@ TEST_F(MergeTest, CountersAtTheLimitStayThere) {
   EXPECT_EQ(saved->score, kMax);
   EXPECT_EQ(saved->highscore, kMax);
   EXPECT_EQ(saved->money, kMax);
-  EXPECT_NE(StoredJson(InventoryStorage::FILE_NAME)->find(R"("collectedCount":2147483647)"), std::string::npos);
+  EXPECT_NE(StoredJson(InventoryStorage::FILE_NAME)->find(R"("collectedCount":2147483647)"),
+            std::string::npos);
 }
 
 TEST_F(MergeTest, FloatingLabelShowsPointsAndCoins) {

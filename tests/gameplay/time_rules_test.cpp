@@ -105,8 +105,10 @@ TEST_F(TimeRulesTest, RulesOnGameTimeWaitWhileTheGameIsPaused) {
        [this]() -> Probe {
          GameController* gc = controller();
          float save = gc->timeForSave, cloud = gc->timeForSaveCloud, ad = gc->timeForAd;
-         return [=] { return gc->timeForSave < save - 0.1f || gc->timeForSaveCloud < cloud - 0.1f ||
-                             gc->timeForAd < ad - 0.1f; };
+         return [=] {
+           return gc->timeForSave < save - 0.1f || gc->timeForSaveCloud < cloud - 0.1f ||
+                  gc->timeForAd < ad - 0.1f;
+         };
        }},
       {"the score label's punch",
        [this]() -> Probe {

@@ -17,8 +17,8 @@
 
 #include "gameplay/animal_catalogue.h"
 #include "persistence/game_field_storage.h"
-#include "persistence/json_helper_my.h"
 #include "persistence/inventory_storage.h"
+#include "persistence/json_helper_my.h"
 #include "persistence/player_stats_data.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/file_store.h"
@@ -34,8 +34,8 @@ pid_t StartGame(const std::string& dataDir, bool bot = true, const char* seconds
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("WOBBLE_QUIET_LOG", "1", 1);
     if (bot)
-      execl(WOBBLE_BINARY, WOBBLE_BINARY, "--headless", "--bot", "--seconds", seconds, "--data-dir", dataDir.c_str(),
-            "--assets", WOBBLE_ASSETS_DIR, static_cast<char*>(nullptr));
+      execl(WOBBLE_BINARY, WOBBLE_BINARY, "--headless", "--bot", "--seconds", seconds, "--data-dir",
+            dataDir.c_str(), "--assets", WOBBLE_ASSETS_DIR, static_cast<char*>(nullptr));
     else
       execl(WOBBLE_BINARY, WOBBLE_BINARY, "--headless", "--seconds", seconds, "--data-dir", dataDir.c_str(),
             "--assets", WOBBLE_ASSETS_DIR, static_cast<char*>(nullptr));
@@ -133,8 +133,10 @@ std::string Disagreement(const AnimalCatalogue& catalogue, const std::vector<Gam
       out += "animal " + std::to_string(a->id) + ": " + std::to_string(inField[a->id]) + " in the field, " +
              std::to_string(expected) + " by the collection; ";
   }
-  if (s.stats.money != money) out += "coins " + std::to_string(s.stats.money) + " for " + std::to_string(money) + "; ";
-  if (s.stats.score != points) out += "score " + std::to_string(s.stats.score) + " for " + std::to_string(points) + "; ";
+  if (s.stats.money != money)
+    out += "coins " + std::to_string(s.stats.money) + " for " + std::to_string(money) + "; ";
+  if (s.stats.score != points)
+    out += "score " + std::to_string(s.stats.score) + " for " + std::to_string(points) + "; ";
   return out;
 }
 
@@ -170,7 +172,8 @@ class FolderWrites {
 };
 
 TEST(CrashSafety, AKillAroundMergesNeverPaysAMergeTwiceNorLosesOne) {
-  AnimalCatalogue catalogue = AnimalCatalogue::Load(std::string(WOBBLE_ASSETS_DIR) + "/animals/catalogue.json");
+  AnimalCatalogue catalogue =
+      AnimalCatalogue::Load(std::string(WOBBLE_ASSETS_DIR) + "/animals/catalogue.json");
   const std::vector<GameFieldData> start = PairsOnTheFloor();
   PlayerStatsData stats;
   stats.step = 8;

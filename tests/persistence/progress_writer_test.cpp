@@ -37,7 +37,8 @@ TEST_F(ProgressWriterTest, AJournalLeftByAKillIsFinishedAtTheNextStart) {
     log.Clear();
     writer.Recover(secret);
     EXPECT_FALSE(JournalExists()) << c.what;
-    EXPECT_EQ(Stored(PlayerStatsStorage::FILE_NAME), c.readable ? R"({"score":2})" : R"({"score":1})") << c.what;
+    EXPECT_EQ(Stored(PlayerStatsStorage::FILE_NAME), c.readable ? R"({"score":2})" : R"({"score":1})")
+        << c.what;
     EXPECT_EQ(Stored(GameFieldStorage::FILE_NAME),
               c.readable ? R"({"Items":[{"animalID":1}]})" : R"({"Items":[{"animalID":0},{"animalID":0}]})")
         << c.what;

@@ -48,14 +48,11 @@ TEST(JsonRecords, AValueThatCannotBeRepresentedReadsAsAMissingKey) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"musicVolume", "1e39"},            // beyond a 32-bit float
-      {"soundVolume", "-1e39"},
-      {"musicVolume", "1e400"},           // beyond a 64-bit float
-      {"step", "2147483648"},             // one past the 32-bit limit
-      {"animalDropID", "-2147483649"},
-      {"money", "18446744073709551616"},  // beyond 64 bits
-      {"highscore", "1e10"},
-      {"score", "2.5"},                   // no whole number
+      {"musicVolume", "1e39"},                                             // beyond a 32-bit float
+      {"soundVolume", "-1e39"},        {"musicVolume", "1e400"},           // beyond a 64-bit float
+      {"step", "2147483648"},                                              // one past the 32-bit limit
+      {"animalDropID", "-2147483649"}, {"money", "18446744073709551616"},  // beyond 64 bits
+      {"highscore", "1e10"},           {"score", "2.5"},                   // no whole number
   };
   for (const auto& c : cases) {
     std::string key = std::string("\"") + c.key + "\":";
@@ -77,7 +74,8 @@ TEST(JsonRecords, AValueThatCannotBeRepresentedReadsAsAMissingKey) {
     EXPECT_EQ(wz::json::Write(*r), wz::json::Write(expected)) << text;
   }
   // The limits themselves are values like any other.
-  auto edge = wz::json::Read<PlayerStatsData>(R"({"step":2147483647,"money":-2147483648,"musicVolume":3.4e38})");
+  auto edge =
+      wz::json::Read<PlayerStatsData>(R"({"step":2147483647,"money":-2147483648,"musicVolume":3.4e38})");
   EXPECT_EQ(edge->step, 2147483647);
   EXPECT_EQ(edge->money, -2147483647 - 1);
   EXPECT_FLOAT_EQ(edge->musicVolume, 3.4e38f);

@@ -8,8 +8,8 @@
 #include "persistence/json_helper_my.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/file_store.h"
-#include "platform/json.h"
 #include "platform/input.h"
+#include "platform/json.h"
 #include "platform/sprites.h"
 
 namespace test {

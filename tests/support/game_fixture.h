@@ -66,7 +66,8 @@ class GameFixture : public ::testing::Test {
   // Writes a file-store file as the game would (for prepared saves).
   void WriteStored(const std::string& fileName, const std::string& json) const;
   // A saved game to continue: the field and the statistics it needs.
-  void WriteSavedGame(const std::vector<GameFieldData>& field, int step, int animalDropID, int score = 0) const;
+  void WriteSavedGame(const std::vector<GameFieldData>& field, int step, int animalDropID,
+                      int score = 0) const;
 
   std::unique_ptr<TempDir> data_;
   std::unique_ptr<AppStartup> app_;
