@@ -15,7 +15,7 @@
 #include "headless_game.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/player_stats_storage.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/physics.h"
 
 using namespace wz;

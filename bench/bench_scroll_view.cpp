@@ -7,7 +7,7 @@
 #include "core/game_manager.h"
 #include "gameplay/animal_so.h"
 #include "headless_game.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/scroll_view.h"

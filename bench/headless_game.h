@@ -8,7 +8,7 @@
 
 #include "core/app_startup.h"
 #include "core/game_manager.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 
 struct HeadlessGame {

@@ -22,6 +22,7 @@
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"
+#include "platform/engine.h"
 #include "platform/install_layout.h"
 #include "platform/temporary_folder.h"
 

@@ -4,7 +4,7 @@
 // fresh here, so a new service adds its reset in one place.
 #include <memory>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 
 class AppStartup {
  public:

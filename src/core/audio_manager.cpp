@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/tag_manager.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"

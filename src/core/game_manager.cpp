@@ -12,7 +12,7 @@
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "persistence/progress_writer.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/event_bus.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"

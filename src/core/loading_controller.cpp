@@ -2,7 +2,7 @@
 
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "services/play_games_helper_object_my.h"

@@ -7,7 +7,7 @@
 #include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/audio.h"
 #include "platform/sprites.h"
 #include "platform/tween.h"

@@ -6,7 +6,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "gameplay/jelly.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "platform/sprites.h"

@@ -8,7 +8,7 @@
 #include "gameplay/dashed_line.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/player_stats_storage.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/event_bus.h"
 
 using namespace wz;

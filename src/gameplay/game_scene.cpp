@@ -10,7 +10,7 @@
 #include "gameplay/field_box_view.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
 #include "services/leaderboard_window.h"

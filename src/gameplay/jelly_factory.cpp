@@ -5,7 +5,7 @@
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/jelly.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
 

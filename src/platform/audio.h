@@ -49,7 +49,6 @@ std::unique_ptr<AudioDevice> MakeSilentDevice();
 class AudioSource : public ComponentBase<AudioSource> {
  public:
   AudioSource() = default;
-  AudioSource(const AudioSource& o);
   AudioClipPtr clip;
   bool loop = false;
   float pitch = 1;  // kept for callers; playback is at the clip's own pitch
@@ -64,7 +63,10 @@ class AudioSource : public ComponentBase<AudioSource> {
 
  private:
   float volume_ = 1;
-  int voice_ = -1;
+  struct Voice {
+    int id = -1;  // the device's voice of the playing clip
+  };
+  NotCopied<Voice> voice_;
 };
 
 }  // namespace wz

@@ -1,6 +1,7 @@
 #pragma once
 // The engine model: scene objects with components, templates and cloning,
-// scenes built by code, game and real time, and the frame loop.
+// scenes built by code, game and real time, and the engine that runs the
+// frame loop.
 //
 // Ownership: the engine owns every scene object (a parent owns its children,
 // a scene owns its roots). Game code keeps raw pointers only for the length of
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/math.h"
 
 namespace wz {
@@ -22,6 +24,11 @@ class SceneObject;
 class Component;
 class Scene;
 class Engine;
+class Renderer;
+class AudioDevice;
+class Input;
+class PhysicsWorld;
+class Tweens;
 class Collider;
 class Body;
 struct Contact;
@@ -87,6 +94,19 @@ class CloneMap {
   std::unordered_map<const Object*, Object*> map_;
 };
 
+// A member that copies do not take over: a copy starts from T's default.
+// It keeps per-instance state (engine bookkeeping, backend handles, a playing
+// voice) out of the compiler's member-wise copy, so every setting of a
+// component is copied without a hand-kept list of fields.
+template <class T>
+struct NotCopied : T {
+  using T::T;
+  using T::operator=;
+  NotCopied() = default;
+  NotCopied(const NotCopied&) : T() {}
+  NotCopied& operator=(const NotCopied&) { return *this; }
+};
+
 class Transform {
  public:
   Vec3 localPosition;
@@ -110,10 +130,10 @@ class Transform {
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component(const Component&) = default;  // settings only: the copy starts its own life
   ~Component() override;
 
-  SceneObject* object() const { return object_; }
+  SceneObject* object() const { return life_.object; }
   Transform& transform() const;
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);
@@ -143,11 +163,15 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Engine;
-  SceneObject* object_ = nullptr;
+  // Where the component is in its life; never copied.
+  struct Lifecycle {
+    SceneObject* object = nullptr;
+    bool created = false;
+    bool started = false;
+    bool enabledCalled = false;
+  };
+  NotCopied<Lifecycle> life_;
   bool enabled_ = true;
-  bool created_ = false;
-  bool started_ = false;
-  bool enabledCalled_ = false;
 };
 
 // Components derive from ComponentBase<Self> to be copyable by templates.
@@ -331,6 +355,74 @@ class Time {
   static float fixedDeltaTime() { return 1.f / 60.f; }
   static int64_t frameCount();
   static float realtimeSinceStartup();
+};
+
+// The running app: owns the scenes, the clock, the subsystems and the frame
+// loop. There is exactly one at a time.
+class Engine : public App {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The live engine; there is exactly one at a time.
+  static Engine& Get();
+  static bool Exists();
+
+  const EngineConfig& config() const { return config_; }
+  const std::string& dataDir() const { return dataDir_; }
+  // False when the data folder could not be made or written at start: the
+  // game then plays on without saving. saveProblem() says why.
+  bool canSave() const { return saveProblem_.empty(); }
+  const std::string& saveProblem() const { return saveProblem_; }
+  const std::string& assetsDir() const { return config_.assetsDir; }
+  std::string AssetPath(const std::string& relative) const;
+
+  // Loads the first scene by name and runs frames until Quit (window mode).
+  int Run(const std::string& firstScene);
+  // Headless: loads the scene if none is active yet, then runs 1/60 s frames
+  // on the virtual clock until `seconds` of real (unscaled) time have passed.
+  void Advance(float seconds);
+  void StartScene(const std::string& firstScene);
+  // One frame with the given real time step.
+  void Frame(float unscaledDt);
+  void Quit(int exitCode = 0) { quit_ = true; exitCode_ = exitCode; }
+  bool quitRequested() const { return quit_; }
+
+  bool SaveScreenshot(const std::string& pngPath);
+
+  Renderer* renderer() { return renderer_.get(); }
+  AudioDevice& audio() { return *audio_; }
+  Input& input() { return *input_; }
+  PhysicsWorld& physics() { return *physics_; }
+  Tweens& tweens() { return *tweens_; }
+
+  struct Impl;  // scene tree and clock state, see platform/core/engine_impl.h
+
+ private:
+  // Runs OnStart of every component waiting for its first update.
+  void StartPending();
+  friend class SceneObject;
+  friend class SceneManager;
+  friend class Time;
+  friend void Destroy(SceneObject*);
+  friend void Destroy(SceneObject*, float);
+  friend void DestroyNow(SceneObject*);
+  friend void KeepAcrossScenes(SceneObject*);
+  friend Impl& EngineImpl();
+
+  EngineConfig config_;
+  std::string dataDir_;
+  std::string saveProblem_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<AudioDevice> audio_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<Impl> impl_;
+  bool quit_ = false;
+  int exitCode_ = 0;
 };
 
 }  // namespace wz

@@ -45,8 +45,10 @@ enum class BodyType { Static, Kinematic, Dynamic };
 
 class Body : public ComponentBase<Body> {
  public:
-  Body();  // defined with the Box2D code (the Impl is incomplete here)
-  Body(const Body& o);
+  // Defined with the Box2D code (the Impl is incomplete here). A copy takes
+  // every setting and no Box2D part.
+  Body();
+  Body(const Body&);
   ~Body() override;
 
   BodyType type() const { return type_; }
@@ -96,13 +98,15 @@ class Body : public ComponentBase<Body> {
   bool fixedRotation_ = false;
   bool continuous_ = false;
   bool interpolate_ = false;
-  std::unique_ptr<Impl> impl_;
+  NotCopied<std::unique_ptr<Impl>> impl_;
 };
 
 class Collider : public Component {
  public:
-  Collider();  // defined with the Box2D code (the Impl is incomplete here)
-  Collider(const Collider& o);
+  // Defined with the Box2D code (the Impl is incomplete here). A copy takes
+  // every setting and no Box2D part.
+  Collider();
+  Collider(const Collider&);
   ~Collider() override;
   bool isSensor() const { return sensor_; }
   void SetSensor(bool on);
@@ -129,7 +133,7 @@ class Collider : public Component {
   Vec2 offset_;
   float friction_ = 0.4f;
   float bounciness_ = 0;
-  std::unique_ptr<Impl> impl_;
+  NotCopied<std::unique_ptr<Impl>> impl_;
 };
 
 class CircleShape : public Collider {
@@ -158,8 +162,10 @@ class BoxShape : public Collider {
 
 class Joint : public Component {
  public:
-  Joint();  // defined with the Box2D code (the Impl is incomplete here)
-  Joint(const Joint& o);
+  // Defined with the Box2D code (the Impl is incomplete here). A copy takes
+  // every setting and no Box2D part.
+  Joint();
+  Joint(const Joint&);
   ~Joint() override;
   Handle<Body> connectedBody;
   bool collideConnected() const { return collideConnected_; }
@@ -174,7 +180,7 @@ class Joint : public Component {
  protected:
   friend class PhysicsWorld;
   bool collideConnected_ = false;
-  std::unique_ptr<Impl> impl_;
+  NotCopied<std::unique_ptr<Impl>> impl_;
 };
 
 // A spring: a distance joint with frequency and damping ratio. With

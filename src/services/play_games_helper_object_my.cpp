@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 
 void PlayGamesHelperObjectMy::CreateObject() {
   if (instance_ || sIsDummy) return;

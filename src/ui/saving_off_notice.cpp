@@ -1,7 +1,7 @@
 #include "ui/saving_off_notice.h"
 
 #include "core/tag_manager.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/tween.h"
 #include "ui/design_texts.h"
 #include "ui/palette.h"

@@ -4,7 +4,7 @@
 #include "core/audio_manager.h"
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/audio.h"
 #include "platform/prefs.h"
 #include "persistence/player_stats_storage.h"

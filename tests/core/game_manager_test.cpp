@@ -14,7 +14,7 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "services/google_play_manager.h"

@@ -9,7 +9,7 @@
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "support/game_fixture.h"
 

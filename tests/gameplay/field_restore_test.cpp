@@ -12,7 +12,7 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/json_helper_my.h"
 #include "persistence/player_stats_storage.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "services/google_play_manager.h"
 #include "support/game_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/event_bus.h"
 #include "platform/ui.h"
 #include "services/leaderboard_window.h"

@@ -9,7 +9,7 @@
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/random.h"
 #include "support/game_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "persistence/player_stats_storage.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/event_bus.h"
 #include "platform/input.h"
 #include "platform/physics.h"

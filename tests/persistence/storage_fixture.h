@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/event_bus.h"
 #include "platform/file_store.h"
 #include "platform/log.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/tween.h"
 #include "support/game_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/render.h"
 #include "support/headless_engine.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/physics.h"
 
 using namespace wz;

@@ -8,7 +8,7 @@
 
 #include "fake_renderer.h"
 #include "support/expect_near.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 
 namespace wz {
 namespace {

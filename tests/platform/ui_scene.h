@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/ui.h"

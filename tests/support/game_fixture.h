@@ -13,7 +13,7 @@
 #include "core/game_manager.h"
 #include "gameplay/game_controller.h"
 #include "persistence/game_field_data.h"
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "support/temp_dir.h"
 
 namespace test {

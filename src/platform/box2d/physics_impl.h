@@ -2,6 +2,7 @@
 // Box2D state behind the physics components (box2d folder only).
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,40 @@ uint32_t MatrixVersion();
 
 inline b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+// An object's world pose, computed the way Transform does it but in one walk
+// up the parents and without trigonometry for unrotated parents.
+struct Pose {
+  Vec2 pos;
+  float rot;
+  Vec2 scale;
+};
+
+inline Pose ChildPose(const Pose& parent, const Transform& t) {
+  Vec2 off{t.localPosition.x * parent.scale.x, t.localPosition.y * parent.scale.y};
+  if (parent.rot != 0) off = Rotate(off, parent.rot);
+  return {{parent.pos.x + off.x, parent.pos.y + off.y},
+          parent.rot + t.localRotation,
+          {parent.scale.x * t.localScale.x, parent.scale.y * t.localScale.y}};
+}
+
+inline Pose WorldPose(const SceneObject& o) {
+  const Transform& t = o.transform;
+  if (SceneObject* parent = o.parent()) return ChildPose(WorldPose(*parent), t);
+  return {{t.localPosition.x, t.localPosition.y}, t.localRotation, {t.localScale.x, t.localScale.y}};
+}
+
+// The same numbers the pre-step sync compares against.
+inline Vec2 AbsScale(const SceneObject& o) {
+  Vec2 s = WorldPose(o).scale;
+  return {std::fabs(s.x), std::fabs(s.y)};
+}
+
+// Our components ride in Box2D's user data.
+template <class T>
+T* FromUser(uintptr_t p) {
+  return reinterpret_cast<T*>(p);
+}
 
 struct ContactEvent {
   enum class Kind : uint8_t { Begin, End, SensorEnter, SensorLeave };

@@ -1,4 +1,4 @@
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/audio.h"
 
 namespace wz {

@@ -1,31 +1,28 @@
 #include <algorithm>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/audio.h"
 
 namespace wz {
 
-AudioSource::AudioSource(const AudioSource& o)
-    : ComponentBase<AudioSource>(o), clip(o.clip), loop(o.loop), pitch(o.pitch), volume_(o.volume_) {}
-
 void AudioSource::SetVolume(float v) {
   volume_ = std::clamp(v, 0.f, 1.f);
-  if (voice_ >= 0) Engine::Get().audio().SetVolume(voice_, volume_);
+  if (voice_.id >= 0) Engine::Get().audio().SetVolume(voice_.id, volume_);
 }
 
 void AudioSource::Play() {
   AudioDevice& dev = Engine::Get().audio();
-  if (voice_ >= 0) dev.Stop(voice_);
-  voice_ = clip ? dev.Play(*clip, volume_, loop) : -1;
+  if (voice_.id >= 0) dev.Stop(voice_.id);
+  voice_.id = clip ? dev.Play(*clip, volume_, loop) : -1;
 }
 
 void AudioSource::Stop() {
-  if (voice_ >= 0) Engine::Get().audio().Stop(voice_);
-  voice_ = -1;
+  if (voice_.id >= 0) Engine::Get().audio().Stop(voice_.id);
+  voice_.id = -1;
 }
 
 bool AudioSource::isPlaying() const {
-  return voice_ >= 0 && Engine::Get().audio().IsPlaying(voice_);
+  return voice_.id >= 0 && Engine::Get().audio().IsPlaying(voice_.id);
 }
 
 void AudioSource::PlayOneShot(const AudioClipPtr& c, float volumeScale) {

@@ -210,13 +210,13 @@ void Engine::Frame(float unscaledDt) {
   std::vector<Handle<Component>> comps;
   CollectComponents(e, comps);
   for (auto& h : comps)
-    if (Component* c = h.get(); c && c->started_ && c->isActiveAndEnabled()) c->OnUpdate();
+    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnUpdate();
 
   tweens_->Update(e.deltaTime, e.unscaledDeltaTime);
 
   CollectComponents(e, comps);
   for (auto& h : comps)
-    if (Component* c = h.get(); c && c->started_ && c->isActiveAndEnabled()) c->OnLateUpdate();
+    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnLateUpdate();
 
   if (renderer_) {
     physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
@@ -238,8 +238,8 @@ void Engine::StartPending() {
     e.startQueue.clear();
     for (auto& h : queue) {
       Component* c = h.get();
-      if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
-      c->started_ = true;
+      if (!c || c->life_.started || !c->isActiveAndEnabled()) continue;
+      c->life_.started = true;
       c->OnStart();
     }
   }
@@ -273,33 +273,15 @@ int Engine::Run(const std::string& firstScene) {
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     Frame(std::min(dt, 0.1f));
-    auto wait = pacer.AfterPresent(Clock::now(), targetFps_, window.shown() ? window.VsyncRate() : 0);
+    auto wait = pacer.AfterPresent(Clock::now(), targetFrameRate(), window.shown() ? window.VsyncRate() : 0);
     if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
   }
   return exitCode_;
 }
 
-void Engine::SetScreenNeverSleeps(bool on) {
-  if (on) SDL_DisableScreenSaver();
-  else SDL_EnableScreenSaver();
-}
-
-std::string Engine::SystemLanguage() const {
-  if (!systemLanguageOverride_.empty()) return systemLanguageOverride_;
-  std::string code = "en";
-  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    if (locales[0].language) code = locales[0].language;
-    SDL_free(locales);
-  }
-  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::tolower(c); });
-  return code;
-}
-
-bool Engine::OpenURL(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
-
-void Engine::ExitProcess(int status) {
+void App::ExitProcess(int status) {
   // The process ends without unwinding: keep where the window was.
-  if (gEngine && gEngine->impl_->window) gEngine->impl_->window->SaveState();
+  if (Engine::Exists() && EngineImpl().window) EngineImpl().window->SaveState();
   std::_Exit(status);
 }
 

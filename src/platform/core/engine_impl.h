@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/app.h"
 #include "platform/engine.h"
 
 namespace wz {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/core/atomic_file.h"
 #include "platform/crypto.h"
 #include "platform/log.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The size of the picture being drawn, for layout maths that runs outside a
 // draw call (pointer routing, game code converting points).
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/render.h"
 

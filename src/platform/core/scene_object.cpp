@@ -6,89 +6,6 @@
 
 namespace wz {
 
-// ---------------------------------------------------------------- Transform
-
-SceneObject* Transform::parent() const { return owner_ ? owner_->parent() : nullptr; }
-
-Vec3 Transform::position() const {
-  SceneObject* p = parent();
-  if (!p) return localPosition;
-  const Transform& pt = p->transform;
-  Vec3 ps = pt.lossyScale();
-  Vec2 off = Rotate({localPosition.x * ps.x, localPosition.y * ps.y}, pt.rotation());
-  Vec3 pp = pt.position();
-  return {pp.x + off.x, pp.y + off.y, pp.z + localPosition.z};
-}
-
-void Transform::SetPosition(Vec3 world) {
-  SceneObject* p = parent();
-  if (!p) {
-    localPosition = world;
-    return;
-  }
-  Vec2 l = p->transform.InverseTransformPoint(world.xy());
-  localPosition = {l.x, l.y, world.z - p->transform.position().z};
-}
-
-float Transform::rotation() const {
-  SceneObject* p = parent();
-  return p ? p->transform.rotation() + localRotation : localRotation;
-}
-
-void Transform::SetRotation(float worldDegrees) {
-  SceneObject* p = parent();
-  localRotation = p ? worldDegrees - p->transform.rotation() : worldDegrees;
-}
-
-Vec3 Transform::lossyScale() const {
-  SceneObject* p = parent();
-  if (!p) return localScale;
-  Vec3 ps = p->transform.lossyScale();
-  return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
-}
-
-Vec2 Transform::TransformPoint(Vec2 local) const {
-  Vec3 s = lossyScale();
-  Vec2 off = Rotate({local.x * s.x, local.y * s.y}, rotation());
-  Vec3 p = position();
-  return {p.x + off.x, p.y + off.y};
-}
-
-Vec2 Transform::InverseTransformPoint(Vec2 world) const {
-  Vec3 p = position();
-  Vec2 d = Rotate(world - p.xy(), -rotation());
-  Vec3 s = lossyScale();
-  return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0};
-}
-
-// ---------------------------------------------------------------- Component
-
-Component::~Component() = default;
-
-Transform& Component::transform() const { return object_->transform; }
-
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && object_ && object_->activeInHierarchy();
-}
-
-void Component::SetEnabled(bool e) {
-  if (enabled_ == e) return;
-  enabled_ = e;
-  if (!object_ || !object_->activeInHierarchy() || EngineImpl().dormantDepth > 0) return;
-  if (e) {
-    if (!created_) {
-      created_ = true;
-      OnCreate();
-    }
-    enabledCalled_ = true;
-    OnEnable();
-    if (!started_) EngineImpl().startQueue.push_back(Handle<Component>(this));
-  } else if (enabledCalled_) {
-    enabledCalled_ = false;
-    OnDisable();
-  }
-}
-
 // ---------------------------------------------------------------- SceneObject
 
 SceneObject::SceneObject(std::string n) : name(std::move(n)) { transform.owner_ = this; }
@@ -163,8 +80,8 @@ void SceneObject::PropagateActive(bool becameActive) {
   }
   // Deactivation: OnDisable on every enabled component below, depth-first.
   for (auto& c : components_) {
-    if (c->enabledCalled_) {
-      c->enabledCalled_ = false;
+    if (c->life_.enabledCalled) {
+      c->life_.enabledCalled = false;
       c->OnDisable();
     }
   }
@@ -227,14 +144,14 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
 }
 
 void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
-  c->object_ = this;
+  c->life_.object = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));
   if (activeInHierarchy() && EngineImpl().dormantDepth == 0) {
-    raw->created_ = true;
+    raw->life_.created = true;
     raw->OnCreate();
     if (raw->enabled_ && !destroyPending_) {
-      raw->enabledCalled_ = true;
+      raw->life_.enabledCalled = true;
       raw->OnEnable();
       EngineImpl().startQueue.push_back(Handle<Component>(raw));
     }
@@ -245,11 +162,11 @@ void SceneObject::RemoveComponent(Component* c) {
   auto it = std::find_if(components_.begin(), components_.end(),
                          [&](auto& p) { return p.get() == c; });
   if (it == components_.end()) return;
-  if (c->enabledCalled_) {
-    c->enabledCalled_ = false;
+  if (c->life_.enabledCalled) {
+    c->life_.enabledCalled = false;
     c->OnDisable();
   }
-  if (c->created_) c->OnDestroy();
+  if (c->life_.created) c->OnDestroy();
   c->Kill();
   components_.erase(std::find_if(components_.begin(), components_.end(),
                                  [&](auto& p) { return p.get() == c; }));
@@ -273,13 +190,13 @@ void SceneObject::CallDestroy() {
   for (auto& ch : children_) ch->CallDestroy();
   bool live = activeInHierarchy();
   for (auto& c : components_) {
-    if (c->enabledCalled_ && live) {
-      c->enabledCalled_ = false;
+    if (c->life_.enabledCalled && live) {
+      c->life_.enabledCalled = false;
       c->OnDisable();
     }
   }
   for (auto& c : components_) {
-    if (c->created_) c->OnDestroy();
+    if (c->life_.created) c->OnDestroy();
     c->Kill();
   }
   Kill();
@@ -363,23 +280,7 @@ void KeepAcrossScenes(SceneObject* obj) {
   e.kept->roots_.push_back(std::move(self));
 }
 
-// ---------------------------------------------------------------- Scene
-
-Scene::~Scene() = default;
-
-SceneObject* Scene::Find(const std::string& n) const {
-  SceneObject* found = nullptr;
-  for (auto& r : roots_) {
-    r->Walk(true, [&](const SceneObject& o) {
-      if (o.name == n) found = const_cast<SceneObject*>(&o);
-      return found == nullptr;
-    });
-    if (found) break;
-  }
-  return found;
-}
-
-// ---------------------------------------------------------------- Engine::Impl tree helpers
+// ---------------------------------------------------------------- lifecycle of subtrees
 
 void Engine::Impl::Activate(SceneObject& root) {
   // Every component of the subtree is created first, then enabled, so that
@@ -392,21 +293,17 @@ void Engine::Impl::Activate(SceneObject& root) {
   std::vector<Handle<Component>> handles(comps.begin(), comps.end());
   for (auto& h : handles) {
     Component* c = h.get();
-    if (!c || c->created_ || !c->object()->activeInHierarchy()) continue;
-    c->created_ = true;
+    if (!c || c->life_.created || !c->object()->activeInHierarchy()) continue;
+    c->life_.created = true;
     c->OnCreate();
   }
   for (auto& h : handles) {
     Component* c = h.get();
-    if (!c || !c->enabled_ || c->enabledCalled_ || !c->object()->activeInHierarchy()) continue;
-    c->enabledCalled_ = true;
+    if (!c || !c->enabled_ || c->life_.enabledCalled || !c->object()->activeInHierarchy()) continue;
+    c->life_.enabledCalled = true;
     c->OnEnable();
-    if (!c->started_) startQueue.push_back(h);
+    if (!c->life_.started) startQueue.push_back(h);
   }
-}
-
-void Engine::Impl::DestroyRoots(Scene& scene) {
-  while (!scene.roots_.empty()) DestroyNow(scene.roots_.back().get());
 }
 
 void Engine::Impl::ProcessDestroyQueue() {
@@ -418,53 +315,5 @@ void Engine::Impl::ProcessDestroyQueue() {
       if (SceneObject* o = h.get()) DestroyNow(o);
   }
 }
-
-void Engine::Impl::ForEachLiveRoot(const std::function<void(SceneObject&)>& fn) {
-  std::vector<Handle<SceneObject>> roots;
-  for (auto& r : kept->roots_) roots.emplace_back(r.get());
-  if (active)
-    for (auto& r : active->roots_) roots.emplace_back(r.get());
-  for (auto& h : roots)
-    if (SceneObject* o = h.get()) fn(*o);
-}
-
-void Engine::Impl::ApplySceneLoad() {
-  if (pendingLoad.empty()) return;
-  std::string name = std::move(pendingLoad);
-  pendingLoad.clear();
-  auto it = builders.find(name);
-  if (it == builders.end()) {
-    log::Error("LoadScene: no scene named \"{}\"", name);
-    return;
-  }
-  if (active) DestroyRoots(*active);
-  active = std::make_unique<Scene>(name, it->second.index);
-  ++dormantDepth;
-  it->second.builder(*active);
-  --dormantDepth;
-  std::vector<Handle<SceneObject>> roots;
-  for (auto& r : active->roots_) roots.emplace_back(r.get());
-  for (auto& h : roots)
-    if (SceneObject* o = h.get(); o && o->activeInHierarchy()) Activate(*o);
-}
-
-// ---------------------------------------------------------------- SceneManager and Time
-
-void SceneManager::Register(const std::string& name, int buildIndex, SceneBuilder builder) {
-  EngineImpl().builders[name] = {buildIndex, std::move(builder)};
-}
-
-void SceneManager::LoadScene(const std::string& name) { EngineImpl().pendingLoad = name; }
-
-Scene* SceneManager::ActiveScene() { return EngineImpl().active.get(); }
-
-float Time::deltaTime() { return EngineImpl().deltaTime; }
-float Time::unscaledDeltaTime() { return EngineImpl().unscaledDeltaTime; }
-float Time::time() { return float(EngineImpl().time); }
-float Time::unscaledTime() { return float(EngineImpl().unscaledTime); }
-float Time::timeScale() { return EngineImpl().timeScale; }
-void Time::SetTimeScale(float scale) { EngineImpl().timeScale = scale < 0 ? 0 : scale; }
-int64_t Time::frameCount() { return EngineImpl().frameCount; }
-float Time::realtimeSinceStartup() { return float(EngineImpl().unscaledTime); }
 
 }  // namespace wz

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/core/output_size.h"
 
 namespace wz {

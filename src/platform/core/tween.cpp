@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/audio.h"
 #include "platform/sprites.h"
 #include "platform/ui.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app.h"
+#include "platform/engine.h"
 #include "platform/core/ui_internal.h"
 #include "platform/ui.h"
 

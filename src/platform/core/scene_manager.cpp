@@ -1,0 +1,63 @@
+// Scenes: registered builders, loading at the end of the frame, the roots
+// that survive loads.
+#include "platform/core/engine_impl.h"
+#include "platform/log.h"
+
+namespace wz {
+
+Scene::~Scene() = default;
+
+SceneObject* Scene::Find(const std::string& n) const {
+  SceneObject* found = nullptr;
+  for (auto& r : roots_) {
+    r->Walk(true, [&](const SceneObject& o) {
+      if (o.name == n) found = const_cast<SceneObject*>(&o);
+      return found == nullptr;
+    });
+    if (found) break;
+  }
+  return found;
+}
+
+void Engine::Impl::DestroyRoots(Scene& scene) {
+  while (!scene.roots_.empty()) DestroyNow(scene.roots_.back().get());
+}
+
+void Engine::Impl::ForEachLiveRoot(const std::function<void(SceneObject&)>& fn) {
+  std::vector<Handle<SceneObject>> roots;
+  for (auto& r : kept->roots_) roots.emplace_back(r.get());
+  if (active)
+    for (auto& r : active->roots_) roots.emplace_back(r.get());
+  for (auto& h : roots)
+    if (SceneObject* o = h.get()) fn(*o);
+}
+
+void Engine::Impl::ApplySceneLoad() {
+  if (pendingLoad.empty()) return;
+  std::string name = std::move(pendingLoad);
+  pendingLoad.clear();
+  auto it = builders.find(name);
+  if (it == builders.end()) {
+    log::Error("LoadScene: no scene named \"{}\"", name);
+    return;
+  }
+  if (active) DestroyRoots(*active);
+  active = std::make_unique<Scene>(name, it->second.index);
+  ++dormantDepth;
+  it->second.builder(*active);
+  --dormantDepth;
+  std::vector<Handle<SceneObject>> roots;
+  for (auto& r : active->roots_) roots.emplace_back(r.get());
+  for (auto& h : roots)
+    if (SceneObject* o = h.get(); o && o->activeInHierarchy()) Activate(*o);
+}
+
+void SceneManager::Register(const std::string& name, int buildIndex, SceneBuilder builder) {
+  EngineImpl().builders[name] = {buildIndex, std::move(builder)};
+}
+
+void SceneManager::LoadScene(const std::string& name) { EngineImpl().pendingLoad = name; }
+
+Scene* SceneManager::ActiveScene() { return EngineImpl().active.get(); }
+
+}  // namespace wz
