@@ -169,6 +169,7 @@ class Component : public Object {
     bool created = false;
     bool started = false;
     bool enabledCalled = false;
+    bool removing = false;  // RemoveComponent is calling its OnDisable/OnDestroy
   };
   NotCopied<Lifecycle> life_;
   bool enabled_ = true;
@@ -183,6 +184,29 @@ class ComponentBase : public Component {
   }
 };
 
+// Busy objects. While the engine runs callbacks over an object's subtree
+// (activating it: OnCreate and OnEnable; deactivating it: OnDisable;
+// destroying it: OnDisable and OnDestroy; removing one of its components) or
+// walks its children (Walk, the lookups among descendants), the object is
+// busy. A call made meanwhile that touches the busy object, anything below it
+// or any of its ancestors follows these rules, so a walk never loses the
+// ground under its feet and no callback sees a half-made state:
+//  - Removals wait: DestroyNow and RemoveComponent run as soon as the
+//    outermost walk has finished (isDestroyed() reads true meanwhile). Inside
+//    a subtree being destroyed they do nothing: it all goes anyway.
+//  - Moves are refused: SetParent of such an object, or under the busy object
+//    or anything below it. An object can never become its own ancestor.
+//  - Switching back on is refused: SetActive(true) on an object being
+//    deactivated or on one of its ancestors, and SetActive(true) or
+//    Component::SetEnabled(true) anywhere in or above a subtree being
+//    destroyed. Switching off always works; the walk skips what went off.
+//  - Additions under an object being destroyed are refused (AddComponent,
+//    CreateChild, Create and Clone give nullptr), as are Clone and
+//    KeepAcrossScenes of a dying object and new roots in a scene being
+//    unloaded. Elsewhere additions work at once; a component added to an
+//    object that is switching off waits, dormant, for its next activation.
+// Every refusal writes an error line naming the call, the object and what
+// keeps it busy. Destroy (at the end of the frame) is always allowed.
 class SceneObject : public Object {
  public:
   explicit SceneObject(std::string name = "Object");
@@ -204,7 +228,8 @@ class SceneObject : public Object {
   bool activeInHierarchy() const;
   void SetActive(bool active);
   bool isTemplate() const;
-  bool isDestroyed() const { return destroyPending_; }
+  // Destruction is queued, waiting for a busy walk, or under way.
+  bool isDestroyed() const { return destroyPending_ || destroying_; }
 
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
@@ -223,10 +248,8 @@ class SceneObject : public Object {
 
   template <class T, class... A>
   T* AddComponent(A&&... args) {
-    auto c = std::make_unique<T>(std::forward<A>(args)...);
-    T* raw = c.get();
-    AttachComponent(std::move(c));
-    return raw;
+    // nullptr when refused (the object is being destroyed).
+    return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<A>(args)...)));
   }
   template <class T>
   T* GetComponent() const {
@@ -268,7 +291,7 @@ class SceneObject : public Object {
       if (auto p = o->GetComponent<T>()) return p;
     return nullptr;
   }
-  void RemoveComponent(Component* c);  // destroys it at once
+  void RemoveComponent(Component* c);  // destroys it at once (or after a busy walk)
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Depth-first walk; `visit` returns false to stop. Inactive subtrees are
@@ -283,15 +306,18 @@ class SceneObject : public Object {
   friend void DestroyNow(SceneObject*);
   friend void KeepAcrossScenes(SceneObject*);
   friend void Destroy(SceneObject*);
-  void AttachComponent(std::unique_ptr<Component> c);
+  Component* AttachComponent(std::unique_ptr<Component> c);
   bool WalkImpl(bool includeInactive,
                 const std::function<bool(const SceneObject&)>& visit) const;
-  void PropagateActive(bool becameActive);
+  bool IsAtOrAbove(const SceneObject& o) const;  // this is o or one of its ancestors
+  // Runs the lifecycle of a change of activeInHierarchy.
+  void LiveChanged(bool isLive);
   void CallDestroy();
 
   bool active_ = true;
   bool template_ = false;
   bool destroyPending_ = false;
+  bool destroying_ = false;  // CallDestroy has begun on this subtree
   int layer_ = 0;
   SceneObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
@@ -331,6 +357,7 @@ class Scene {
   friend void DestroyNow(SceneObject*);
   std::string name_;
   int index_;
+  bool unloading_ = false;  // its roots are being destroyed: no new ones
   std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 
@@ -411,6 +438,7 @@ class Engine : public App {
   friend void DestroyNow(SceneObject*);
   friend void KeepAcrossScenes(SceneObject*);
   friend Impl& EngineImpl();
+  friend Impl* EngineImplIfAny();
 
   EngineConfig config_;
   std::string dataDir_;

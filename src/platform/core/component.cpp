@@ -1,5 +1,6 @@
 // The component side of the lifecycle: enabling and disabling one component.
 #include "platform/core/engine_impl.h"
+#include "platform/log.h"
 
 namespace wz {
 
@@ -13,17 +14,28 @@ bool Component::isActiveAndEnabled() const {
 
 void Component::SetEnabled(bool e) {
   if (enabled_ == e) return;
+  if (e && life_.object && (life_.removing || Engine::Impl::IsDying(*life_.object))) {
+    Engine::Impl::Refuse(fmt::format("SetEnabled(true) of a component of \"{}\"", life_.object->name),
+                         life_.removing ? "the component is being removed"
+                                        : fmt::format("\"{}\" is being destroyed", life_.object->name));
+    return;
+  }
   enabled_ = e;
-  if (!life_.object || !life_.object->activeInHierarchy() || EngineImpl().dormantDepth > 0) return;
+  Engine::Impl* engine = EngineImplIfAny();
+  if (!engine || !life_.object || !life_.object->activeInHierarchy() || engine->dormantDepth > 0) return;
+  Handle<Component> self(this);
   if (e) {
+    BusyScope busy(*life_.object, Engine::Impl::Busy::Activating);
     if (!life_.created) {
       life_.created = true;
       OnCreate();
+      if (!self || !enabled_ || life_.enabledCalled || !life_.object->activeInHierarchy()) return;
     }
     life_.enabledCalled = true;
+    if (!life_.started) engine->startQueue.push_back(self);
     OnEnable();
-    if (!life_.started) EngineImpl().startQueue.push_back(Handle<Component>(this));
   } else if (life_.enabledCalled) {
+    BusyScope busy(*life_.object, Engine::Impl::Busy::Deactivating);
     life_.enabledCalled = false;
     OnDisable();
   }

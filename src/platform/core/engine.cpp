@@ -32,6 +32,7 @@ constexpr int kMaxFixedStepsPerFrame = 5;  // a slow frame slows the game instea
 }  // namespace
 
 Engine::Impl& EngineImpl() { return *Engine::Get().impl_; }
+Engine::Impl* EngineImplIfAny() { return gEngine ? gEngine->impl_.get() : nullptr; }
 
 Engine& Engine::Get() {
   if (!gEngine) {
@@ -101,6 +102,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
 
 Engine::~Engine() {
   // Destroy the scenes with the engine still reachable: components clean up.
+  if (impl_->active) impl_->active->unloading_ = true;
+  impl_->kept->unloading_ = true;
   if (impl_->active) impl_->DestroyRoots(*impl_->active);
   impl_->DestroyRoots(*impl_->kept);
   tweens_->KillAll(false);
@@ -227,6 +230,7 @@ void Engine::Frame(float unscaledDt) {
     }
   }
 
+  e.RunDeferred();  // left over only when an exception cut a walk short
   e.ProcessDestroyQueue();
   e.ApplySceneLoad();
 }

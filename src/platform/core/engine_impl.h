@@ -1,5 +1,7 @@
 #pragma once
 // Engine state shared by the scene tree and the frame loop (platform only).
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -43,6 +45,33 @@ struct Engine::Impl {
   // The interface's pointer captures and drags (ui_routing.cpp), per engine.
   std::shared_ptr<void> pointerRouting;
 
+  // The scene tree's guard: the walks under way, innermost last, and the
+  // removals that wait for them (see "Busy objects" in engine.h).
+  enum class Busy : uint8_t { Activating, Deactivating, Destroying, RemovingComponent, Walking };
+  struct BusyWalk {
+    const SceneObject* obj;
+    Busy kind;
+  };
+  std::vector<BusyWalk> busy;
+  struct Deferred {
+    Handle<SceneObject> obj;  // DestroyNow
+    Handle<Component> component;  // RemoveComponent
+  };
+  std::vector<Deferred> deferred;
+  bool runningDeferred = false;
+
+  // The innermost walk of one of `kinds` that `o` is caught in: `o` is the
+  // walk's object, below it (AtOrBelow), among its ancestors (AtOrAbove), or
+  // either (Line).
+  enum class Reach { AtOrBelow, AtOrAbove, Line };
+  const BusyWalk* Caught(const SceneObject& o, Reach reach, std::initializer_list<Busy> kinds) const;
+  const BusyWalk* Caught(const SceneObject& o, Reach reach) const;
+  static bool IsDying(const SceneObject& o) { return o.destroying_; }
+  // Writes the refusal's error line.
+  static void Refuse(const std::string& call, const BusyWalk& by);
+  static void Refuse(const std::string& call, const std::string& why);
+  void RunDeferred();
+
   // Scene tree helpers.
   void Activate(SceneObject& root);  // lifecycle for a subtree that just became live
   void DestroyRoots(Scene& scene);  // every root, last first
@@ -52,5 +81,20 @@ struct Engine::Impl {
 };
 
 Engine::Impl& EngineImpl();
+// The live engine's state, or nullptr (templates are built without one).
+Engine::Impl* EngineImplIfAny();
+
+// Marks an object busy for as long as it lives; the last one to end runs the
+// removals that waited.
+class BusyScope {
+ public:
+  BusyScope(const SceneObject& o, Engine::Impl::Busy kind);
+  ~BusyScope();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  Engine::Impl* e_;
+};
 
 }  // namespace wz

@@ -20,7 +20,13 @@ SceneObject* Scene::Find(const std::string& n) const {
 }
 
 void Engine::Impl::DestroyRoots(Scene& scene) {
-  while (!scene.roots_.empty()) DestroyNow(scene.roots_.back().get());
+  // Last first; callbacks may destroy other roots, but may not make new ones.
+  scene.unloading_ = true;
+  while (!scene.roots_.empty()) {
+    SceneObject* last = scene.roots_.back().get();
+    DestroyNow(last);
+    if (!scene.roots_.empty() && scene.roots_.back().get() == last) scene.roots_.pop_back();
+  }
 }
 
 void Engine::Impl::ForEachLiveRoot(const std::function<void(SceneObject&)>& fn) {

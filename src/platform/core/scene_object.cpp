@@ -1,3 +1,5 @@
+// Scene objects: the tree, its lifecycle walks and their guard, cloning and
+// destruction.
 #include <algorithm>
 
 #include "platform/core/engine_impl.h"
@@ -23,6 +25,11 @@ SceneObject* SceneObject::Create(const std::string& name, SceneObject* parent) {
     log::Error("SceneObject::Create(\"{}\") with no active scene", name);
     return nullptr;
   }
+  if (scene->unloading_) {
+    Engine::Impl::Refuse(fmt::format("Create of \"{}\"", name),
+                         fmt::format("the scene \"{}\" is being unloaded", scene->name()));
+    return nullptr;
+  }
   auto obj = std::make_unique<SceneObject>(name);
   obj->scene_ = scene;
   SceneObject* raw = obj.get();
@@ -37,6 +44,11 @@ std::unique_ptr<SceneObject> SceneObject::CreateTemplate(const std::string& name
 }
 
 SceneObject* SceneObject::CreateChild(const std::string& childName) {
+  if (destroying_) {
+    Engine::Impl::Refuse(fmt::format("CreateChild \"{}\" under \"{}\"", childName, name),
+                         fmt::format("\"{}\" is being destroyed", name));
+    return nullptr;
+  }
   auto obj = std::make_unique<SceneObject>(childName);
   obj->parent_ = this;
   obj->layer_ = layer_;
@@ -67,26 +79,53 @@ bool SceneObject::activeInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
   if (active_ == active) return;
+  if (Engine::Impl* e = EngineImplIfAny(); e && active) {
+    // Switching back on what is being switched off or destroyed. Below a
+    // deactivation nothing is live, so flags there may change freely.
+    using B = Engine::Impl::Busy;
+    using R = Engine::Impl::Reach;
+    Engine::Impl::BusyWalk self{this, B::Destroying};
+    const auto* by = destroying_ ? &self : e->Caught(*this, R::Line, {B::Destroying});
+    if (!by) by = e->Caught(*this, R::AtOrAbove, {B::Deactivating});
+    if (by) {
+      Engine::Impl::Refuse(fmt::format("SetActive(true) of \"{}\"", name), *by);
+      return;
+    }
+  }
   bool wasLive = activeInHierarchy();
   active_ = active;
   bool isLive = activeInHierarchy();
-  if (wasLive != isLive && EngineImpl().dormantDepth == 0) PropagateActive(isLive);
+  if (wasLive != isLive) LiveChanged(isLive);
 }
 
-void SceneObject::PropagateActive(bool becameActive) {
-  if (becameActive) {
-    EngineImpl().Activate(*this);
+bool SceneObject::IsAtOrAbove(const SceneObject& o) const {
+  for (const SceneObject* p = &o; p; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+void SceneObject::LiveChanged(bool isLive) {
+  // While a scene is built or a clone filled, new objects stay dormant and
+  // are activated together afterwards; switching off is never postponed.
+  if (isLive) {
+    if (EngineImpl().dormantDepth == 0) EngineImpl().Activate(*this);
     return;
   }
-  // Deactivation: OnDisable on every enabled component below, depth-first.
-  for (auto& c : components_) {
-    if (c->life_.enabledCalled) {
-      c->life_.enabledCalled = false;
-      c->OnDisable();
-    }
+  // OnDisable on every component that had OnEnable, depth-first, from a
+  // snapshot: callbacks may add to the tree while it is walked.
+  BusyScope busy(*this, Engine::Impl::Busy::Deactivating);
+  std::vector<Handle<Component>> comps;
+  WalkImpl(true, [&](const SceneObject& o) {
+    for (auto& c : o.components_)
+      if (c->life_.enabledCalled) comps.emplace_back(c.get());
+    return true;
+  });
+  for (auto& h : comps) {
+    Component* c = h.get();
+    if (!c || !c->life_.enabledCalled || c->object()->activeInHierarchy()) continue;
+    c->life_.enabledCalled = false;
+    c->OnDisable();
   }
-  for (auto& ch : children_)
-    if (ch->active_) ch->PropagateActive(false);
 }
 
 void SceneObject::SetLayer(const std::string& layerName) { layer_ = layers::Index(layerName); }
@@ -106,6 +145,7 @@ int SceneObject::siblingIndex() const {
 }
 
 void SceneObject::SetAsLastSibling() {
+  // A reorder only: lifecycle walks go by snapshots, so it is always allowed.
   auto& list = parent_ ? parent_->children_ : scene_->roots_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
   if (it == list.end()) return;
@@ -116,13 +156,26 @@ void SceneObject::SetAsLastSibling() {
 
 void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
+  std::string call = newParent ? fmt::format("SetParent of \"{}\" under \"{}\"", name, newParent->name)
+                               : fmt::format("SetParent of \"{}\" to the scene's roots", name);
+  if (template_) return Engine::Impl::Refuse(call, fmt::format("\"{}\" is a template root", name));
+  if (newParent && IsAtOrAbove(*newParent))
+    return Engine::Impl::Refuse(call, fmt::format("\"{}\" would become its own ancestor", name));
+  Scene* oldScene = scene();
+  if (!newParent && !oldScene)
+    return Engine::Impl::Refuse(call, fmt::format("\"{}\" is in a template, not a scene", name));
+  if (Engine::Impl* e = EngineImplIfAny()) {
+    const auto* by = e->Caught(*this, Engine::Impl::Reach::Line);
+    if (!by && newParent) by = e->Caught(*newParent, Engine::Impl::Reach::AtOrBelow);
+    if (by) return Engine::Impl::Refuse(call, *by);
+  }
   Vec3 wp = transform.position();
   float wr = transform.rotation();
   Vec3 ws = transform.lossyScale();
-  auto& from = parent_ ? parent_->children_ : scene()->roots_;
+  auto& from = parent_ ? parent_->children_ : oldScene->roots_;
   auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == this; });
   if (it == from.end()) return;
-  Scene* oldScene = scene();
+  bool wasLive = activeInHierarchy();
   auto self = std::move(*it);
   from.erase(it);
   if (newParent) {
@@ -141,39 +194,63 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     transform.localScale = {ps.x ? ws.x / ps.x : ws.x, ps.y ? ws.y / ps.y : ws.y,
                             ps.z ? ws.z / ps.z : ws.z};
   }
+  // Under a parent that is off (or back under one that is on), the object's
+  // components are disabled (enabled) as if it had been switched itself;
+  // bodies leave (rejoin) the world with them.
+  if (bool isLive = activeInHierarchy(); isLive != wasLive) LiveChanged(isLive);
 }
 
-void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
+Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
+  Engine::Impl* e = EngineImplIfAny();
+  if (destroying_) {
+    Engine::Impl::Refuse(fmt::format("AddComponent on \"{}\"", name),
+                         fmt::format("\"{}\" is being destroyed", name));
+    return nullptr;
+  }
   c->life_.object = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));
-  if (activeInHierarchy() && EngineImpl().dormantDepth == 0) {
+  if (e && activeInHierarchy() && e->dormantDepth == 0) {
+    Handle<Component> h(raw);
+    BusyScope busy(*this, Engine::Impl::Busy::Activating);
     raw->life_.created = true;
     raw->OnCreate();
-    if (raw->enabled_ && !destroyPending_) {
+    // OnCreate may have switched the object off or removed the component.
+    if (h && raw->enabled_ && !raw->life_.enabledCalled && !destroyPending_ && activeInHierarchy()) {
       raw->life_.enabledCalled = true;
+      e->startQueue.push_back(h);
       raw->OnEnable();
-      EngineImpl().startQueue.push_back(Handle<Component>(raw));
     }
   }
+  return raw;
 }
 
 void SceneObject::RemoveComponent(Component* c) {
   auto it = std::find_if(components_.begin(), components_.end(),
                          [&](auto& p) { return p.get() == c; });
-  if (it == components_.end()) return;
-  if (c->life_.enabledCalled) {
-    c->life_.enabledCalled = false;
-    c->OnDisable();
+  if (it == components_.end() || c->life_.removing || destroying_) return;
+  Engine::Impl* e = EngineImplIfAny();
+  if (e && e->Caught(*this, Engine::Impl::Reach::Line)) {
+    e->deferred.push_back({nullptr, Handle<Component>(c)});
+    return;
   }
-  if (c->life_.created) c->OnDestroy();
-  c->Kill();
-  components_.erase(std::find_if(components_.begin(), components_.end(),
-                                 [&](auto& p) { return p.get() == c; }));
+  {
+    BusyScope busy(*this, Engine::Impl::Busy::RemovingComponent);
+    c->life_.removing = true;
+    if (c->life_.enabledCalled) {
+      c->life_.enabledCalled = false;
+      c->OnDisable();
+    }
+    if (c->life_.created) c->OnDestroy();
+    c->Kill();
+    components_.erase(std::find_if(components_.begin(), components_.end(),
+                                   [&](auto& p) { return p.get() == c; }));
+  }
 }
 
 void SceneObject::Walk(bool includeInactive,
                        const std::function<bool(const SceneObject&)>& visit) const {
+  BusyScope busy(*this, Engine::Impl::Busy::Walking);
   WalkImpl(includeInactive, visit);
 }
 
@@ -181,31 +258,49 @@ bool SceneObject::WalkImpl(bool includeInactive,
                            const std::function<bool(const SceneObject&)>& visit) const {
   if (!includeInactive && !active_) return true;
   if (!visit(*this)) return false;
-  for (auto& c : children_)
-    if (!c->WalkImpl(includeInactive, visit)) return false;
+  // By index: a visitor may add children.
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (!children_[i]->WalkImpl(includeInactive, visit)) return false;
   return true;
 }
 
 void SceneObject::CallDestroy() {
-  for (auto& ch : children_) ch->CallDestroy();
-  bool live = activeInHierarchy();
-  for (auto& c : components_) {
-    if (c->life_.enabledCalled && live) {
-      c->life_.enabledCalled = false;
-      c->OnDisable();
+  // The whole subtree is marked first, so nothing in it can be switched on,
+  // moved or given new parts while its callbacks run.
+  std::vector<SceneObject*> order;  // children before their parent
+  std::function<void(SceneObject&)> mark = [&](SceneObject& o) {
+    o.destroying_ = true;
+    for (auto& ch : o.children_) mark(*ch);
+    order.push_back(&o);
+  };
+  mark(*this);
+  for (SceneObject* o : order) {
+    bool live = o->activeInHierarchy();
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->life_.enabledCalled && live) {
+        c->life_.enabledCalled = false;
+        c->OnDisable();
+      }
     }
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->life_.created) c->OnDestroy();
+      c->Kill();
+    }
+    o->Kill();
   }
-  for (auto& c : components_) {
-    if (c->life_.created) c->OnDestroy();
-    c->Kill();
-  }
-  Kill();
 }
 
 // ---------------------------------------------------------------- Clone
 
 SceneObject* Clone(const SceneObject& original, SceneObject* parent) {
   Engine::Impl& e = EngineImpl();
+  if (original.destroying_) {
+    Engine::Impl::Refuse(fmt::format("Clone of \"{}\"", original.name),
+                         fmt::format("\"{}\" is being destroyed", original.name));
+    return nullptr;
+  }
   CloneMap map;
   ++e.dormantDepth;
   SceneObject* copy = parent ? parent->CreateChild(original.name)
@@ -258,8 +353,17 @@ void Destroy(SceneObject* obj, float seconds) {
 }
 
 void DestroyNow(SceneObject* obj) {
-  if (!obj) return;
+  // Inside a subtree being destroyed it goes with the rest anyway.
+  if (!obj || obj->destroying_) return;
+  Engine::Impl* e = EngineImplIfAny();
+  if (e && e->Caught(*obj, Engine::Impl::Reach::Line)) {
+    obj->destroyPending_ = true;
+    e->deferred.push_back({Handle<SceneObject>(obj), nullptr});
+    return;
+  }
+  BusyScope busy(*obj, Engine::Impl::Busy::Destroying);
   obj->CallDestroy();
+  if (!obj->parent_ && !obj->scene_) return;  // a template root: its owner frees it
   auto& list = obj->parent_ ? obj->parent_->children_ : obj->scene_->roots_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == obj; });
   if (it != list.end()) list.erase(it);
@@ -268,6 +372,11 @@ void DestroyNow(SceneObject* obj) {
 void KeepAcrossScenes(SceneObject* obj) {
   if (!obj) return;
   while (obj->parent()) obj = obj->parent();
+  if (obj->destroying_) {
+    Engine::Impl::Refuse(fmt::format("KeepAcrossScenes of \"{}\"", obj->name),
+                         fmt::format("\"{}\" is being destroyed", obj->name));
+    return;
+  }
   auto& e = EngineImpl();
   Scene* from = obj->scene();
   if (!from || from == e.kept.get()) return;
@@ -284,13 +393,14 @@ void KeepAcrossScenes(SceneObject* obj) {
 
 void Engine::Impl::Activate(SceneObject& root) {
   // Every component of the subtree is created first, then enabled, so that
-  // OnEnable may look at any sibling or child.
-  std::vector<Component*> comps;
-  root.Walk(false, [&](const SceneObject& o) {
-    for (auto& c : o.components()) comps.push_back(c.get());
+  // OnEnable may look at any sibling or child. The walk goes by a snapshot:
+  // callbacks may add to the tree or switch parts of it off.
+  BusyScope busy(root, Busy::Activating);
+  std::vector<Handle<Component>> handles;
+  root.WalkImpl(false, [&](const SceneObject& o) {
+    for (auto& c : o.components()) handles.emplace_back(c.get());
     return true;
   });
-  std::vector<Handle<Component>> handles(comps.begin(), comps.end());
   for (auto& h : handles) {
     Component* c = h.get();
     if (!c || c->life_.created || !c->object()->activeInHierarchy()) continue;
@@ -301,8 +411,8 @@ void Engine::Impl::Activate(SceneObject& root) {
     Component* c = h.get();
     if (!c || !c->enabled_ || c->life_.enabledCalled || !c->object()->activeInHierarchy()) continue;
     c->life_.enabledCalled = true;
-    c->OnEnable();
     if (!c->life_.started) startQueue.push_back(h);
+    c->OnEnable();
   }
 }
 
