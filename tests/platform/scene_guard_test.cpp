@@ -256,6 +256,21 @@ std::vector<BusyCase> BusyCases() {
          EXPECT_EQ(t.Count("q:create"), 1u);  // no copy of q came to life
        },
        "CreateChild \"q\" under \"a\" refused: \"a\" is being destroyed"},
+      {"DestroyingCloningItIsRefused",
+       [=](SceneGuardTest&, Scene3& s) {
+         s.ha->onDestroy = [&s] { EXPECT_EQ(Clone(*s.b, nullptr), nullptr); };
+         DestroyNow(s.r);
+       },
+       "Clone of \"b\" refused: \"b\" is being destroyed"},
+      {"DestroyingKeepAcrossScenesIsRefused",
+       [=](SceneGuardTest& t, Scene3& s) {
+         Handle<SceneObject> r(s.r);
+         s.ha->onDestroy = [&s] { KeepAcrossScenes(s.r); };
+         SceneManager::LoadScene("Test");
+         t.engine().Advance(1.f / 60);
+         EXPECT_FALSE(r);
+       },
+       "KeepAcrossScenes of \"r\" refused: \"r\" is being destroyed"},
       {"DestroyingSwitchingOnIsRefused",
        [=](SceneGuardTest& t, Scene3& s) {
          s.b->SetActive(false);
