@@ -160,6 +160,12 @@ class Component : public Object {
   virtual void OnSensorEnter(Collider*) {}
   virtual void OnSensorLeave(Collider*) {}
 
+  // The app was paused (minimised, sent to the background) or resumed, or
+  // lost or gained the focus; delivered at the start of the next frame to
+  // every active and enabled component.
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+
  private:
   friend class SceneObject;
   friend class Engine;
@@ -412,12 +418,31 @@ class Engine : public App {
   // on the virtual clock until `seconds` of real (unscaled) time have passed.
   void Advance(float seconds);
   void StartScene(const std::string& firstScene);
-  // One frame with the given real time step.
+  // One frame with the given real time step: input events (pause and focus
+  // changes among them), the actions posted from other threads, fixed
+  // physics steps, updates, tweens, late updates, drawing, then end-of-frame
+  // destruction and scene change.
   void Frame(float unscaledDt);
   void Quit(int exitCode = 0) { quit_ = true; exitCode_ = exitCode; }
   bool quitRequested() const { return quit_; }
 
   bool SaveScreenshot(const std::string& pngPath);
+
+  // Hands an action from any thread to the main thread. True when it is
+  // accepted: it then runs exactly once, on the main thread, after every
+  // action posted before it from the same thread, in the next frame (an
+  // action posted while a frame's batch runs waits for the frame after), or,
+  // when the engine stops first, during the stop while the scenes still
+  // stand. False when no engine is running or the running one has begun to
+  // stop (its destructor has started): the action is dropped unrun. An
+  // action that throws is logged ("Exception in an action posted to the main
+  // thread: ...") and the rest of its batch still runs. A frame with nothing
+  // posted costs one flag read.
+  static bool Post(std::function<void()> action);
+
+  // The app's state as the window (or a test, through input()) last told it.
+  bool paused() const;
+  bool focused() const;
 
   Renderer* renderer() { return renderer_.get(); }
   AudioDevice& audio() { return *audio_; }

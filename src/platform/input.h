@@ -1,6 +1,7 @@
 #pragma once
-// Input: pointers (the mouse and fingers), the mouse wheel and the game's
-// keys, fed through one event queue by the window and by tests alike.
+// Input: pointers (the mouse and fingers), the mouse wheel, the game's keys
+// and the app's pause and focus changes, fed through one event queue by the
+// window and by tests alike.
 #include <deque>
 #include <vector>
 
@@ -11,7 +12,18 @@ namespace wz {
 enum class Key { Escape, Space, Down, Left, Right, P, Count };
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Wheel } type;
+  enum class Type {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    KeyDown,
+    KeyUp,
+    Wheel,
+    Paused,
+    Resumed,
+    FocusLost,
+    FocusGained
+  } type;
   Vec2 screen;  // pointer and wheel events: output pixels, y down
   Key key = Key::Escape;
   int pointerId = 0;  // the mouse and the first finger are 0
@@ -39,6 +51,9 @@ class Input {
   }
   void KeyDown(Key k) { Push({InputEvent::Type::KeyDown, {}, k}); }
   void KeyUp(Key k) { Push({InputEvent::Type::KeyUp, {}, k}); }
+  // Minimised or sent to the background (true), back again (false).
+  void AppPaused(bool paused) { Push({paused ? InputEvent::Type::Paused : InputEvent::Type::Resumed, {}}); }
+  void AppFocus(bool focused) { Push({focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost, {}}); }
 
   // State for this frame, read by game code.
   bool GetKey(Key k) const { return held_[int(k)]; }

@@ -26,6 +26,10 @@ void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::form
 // Logs a caught exception the way the game reports them: an optional prefix,
 // the message, a line break and a stack trace.
 void Exception(const std::exception& e, const std::string& prefix = "");
+// Inside a catch block: logs the exception in flight the same way, with what
+// the game knows of where it failed (`where`) before the stack. C++ keeps no
+// trace of the throw, so the stack is the one that caught it.
+void CurrentException(const std::string& prefix, const std::string& where = "");
 std::string StackTrace();
 
 // Also writes to this file. The previous run's log is kept beside it as

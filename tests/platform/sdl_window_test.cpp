@@ -302,6 +302,29 @@ TEST_F(WindowStateRestoreTest, ADamagedOrLostStateOpensCentredOnTheDisplay) {
   }
 }
 
+SDL_Event WindowEvent(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  return e;
+}
+
+SDL_Event AppEvent(Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  return e;
+}
+
+TEST_F(SdlWindowTest, MinimisingTheBackgroundAndFocusBecomePauseAndFocusEvents) {
+  auto got = Feed({WindowEvent(SDL_WINDOWEVENT_MINIMIZED), WindowEvent(SDL_WINDOWEVENT_RESTORED),
+                   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+                   AppEvent(SDL_APP_WILLENTERBACKGROUND), AppEvent(SDL_APP_DIDENTERFOREGROUND),
+                   WindowEvent(SDL_WINDOWEVENT_MOVED), WindowEvent(SDL_WINDOWEVENT_ENTER)});
+  std::vector<T> types;
+  for (auto& e : got) types.push_back(e.type);
+  EXPECT_EQ(types, (std::vector<T>{T::Paused, T::Resumed, T::FocusLost, T::FocusGained, T::Paused, T::Resumed}));
+}
+
 TEST_F(SdlWindowTest, PollEventsDrainsSdlAndStopsOnQuit) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_Event key = KeyEvent(SDL_KEYDOWN, SDLK_SPACE);

@@ -10,6 +10,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/engine_impl.h"
 #include "platform/core/frame_pacer.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/data_folder.h"
 #include "platform/event_bus.h"
 #include "platform/input.h"
@@ -98,9 +99,14 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   }
   if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
   if (!audio_) audio_ = MakeSilentDevice();
+  gMainThreadQueue.Open();
 }
 
 Engine::~Engine() {
+  // What was accepted runs now, exactly once, while the scenes still stand;
+  // nothing posted from here on (even by these actions) is accepted.
+  gMainThreadQueue.Close();
+  impl_->RunPosted();
   // Destroy the scenes with the engine still reachable: components clean up.
   if (impl_->active) impl_->active->unloading_ = true;
   impl_->kept->unloading_ = true;
@@ -183,9 +189,14 @@ void Engine::Frame(float unscaledDt) {
   e.time += e.deltaTime;
   tweens_->BeginFrame();
 
-  // Input: pointer events go to the interface, keys are read by game code.
+  // Input: pointer events go to the interface, keys are read by game code,
+  // pause and focus changes go to every component.
   auto events = input_->BeginFrame();
   RoutePointerEvents(events);
+  for (const InputEvent& ev : events) e.ApplyAppEvent(ev);
+
+  // Work handed over by other threads.
+  if (gMainThreadQueue.pending()) e.RunPosted();
 
   // Fixed steps on game time.
   e.accumulator += e.deltaTime;
@@ -246,6 +257,53 @@ void Engine::StartPending() {
       c->life_.started = true;
       c->OnStart();
     }
+  }
+}
+
+bool Engine::Post(std::function<void()> action) {
+  if (!action) return false;
+  return gMainThreadQueue.Post(std::move(action));
+}
+
+bool Engine::paused() const { return impl_->paused; }
+bool Engine::focused() const { return impl_->focused; }
+
+void Engine::Impl::RunPosted() {
+  // One batch: what is posted while it runs waits for the next frame. A
+  // failing action is reported and the others still run (one may be a
+  // granted reward).
+  gMainThreadQueue.TakeAll(posted);
+  for (size_t i = 0; i < posted.size(); ++i) {
+    try {
+      posted[i]();
+    } catch (...) {
+      log::CurrentException("Exception in an action posted to the main thread: ",
+                            fmt::format("action {} of {} in this frame's batch", i + 1, posted.size()));
+    }
+  }
+  posted.clear();
+}
+
+void Engine::Impl::ApplyAppEvent(const InputEvent& ev) {
+  bool pause;
+  bool on;
+  switch (ev.type) {
+    case InputEvent::Type::Paused: pause = true, on = true; break;
+    case InputEvent::Type::Resumed: pause = true, on = false; break;
+    case InputEvent::Type::FocusGained: pause = false, on = true; break;
+    case InputEvent::Type::FocusLost: pause = false, on = false; break;
+    default: return;
+  }
+  bool& state = pause ? paused : focused;
+  if (state == on) return;  // a window restored from maximised was never paused
+  state = on;
+  std::vector<Handle<Component>> comps;
+  CollectComponents(*this, comps);
+  for (auto& h : comps) {
+    Component* c = h.get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    if (pause) c->OnApplicationPause(on);
+    else c->OnApplicationFocus(on);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Engine state shared by the scene tree and the frame loop (platform only).
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 namespace wz {
 
 class SdlWindow;
+struct InputEvent;
 
 struct Engine::Impl {
   struct Registered {
@@ -44,6 +46,12 @@ struct Engine::Impl {
   std::unique_ptr<SdlWindow> window;
   // The interface's pointer captures and drags (ui_routing.cpp), per engine.
   std::shared_ptr<void> pointerRouting;
+
+  // Posted actions: the batch being run, reused from frame to frame.
+  std::vector<std::function<void()>> posted;
+  void RunPosted();
+  bool paused = false, focused = true;
+  void ApplyAppEvent(const InputEvent& e);
 
   // The scene tree's guard: the walks under way, innermost last, and the
   // removals that wait for them (see "Busy objects" in engine.h).

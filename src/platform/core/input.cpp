@@ -40,6 +40,11 @@ std::vector<InputEvent> Input::BeginFrame() {
         if (held_[k]) up_[k] = true;
         held_[k] = false;
         break;
+      case InputEvent::Type::Paused:
+      case InputEvent::Type::Resumed:
+      case InputEvent::Type::FocusLost:
+      case InputEvent::Type::FocusGained:
+        break;  // the engine's to deliver
     }
   }
   return events;

@@ -137,6 +137,19 @@ void Exception(const std::exception& e, const std::string& prefix) {
   Error(prefix + e.what() + "\n" + StackTrace());
 }
 
+void CurrentException(const std::string& prefix, const std::string& where) {
+  std::string message = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+  }
+  std::string text = prefix + message + "\n";
+  if (!where.empty()) text += "  in " + where + "\n";
+  Error(text + StackTrace());
+}
+
 void OpenFile(const std::string& path, size_t limitBytes) {
   State& s = S();
   std::lock_guard lock(s.mutex);

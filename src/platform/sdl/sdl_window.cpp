@@ -44,6 +44,25 @@ std::vector<DisplayArea> Displays() {
   return out;
 }
 
+// Pause and focus: minimising (or the phone sending the app to the
+// background) pauses, coming back resumes. The window still sees the event.
+void AppStateEvent(const SDL_Event& e, Input& input) {
+  switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND: input.AppPaused(true); break;
+    case SDL_APP_DIDENTERFOREGROUND: input.AppPaused(false); break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED: input.AppPaused(true); break;
+        case SDL_WINDOWEVENT_RESTORED: input.AppPaused(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: input.AppFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: input.AppFocus(false); break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(Options options) : options_(std::move(options)) {
@@ -234,6 +253,7 @@ bool SdlWindow::HandleEvent(const SDL_Event& e, Input& input) {
     Vec2 out = OutputSize();
     return Vec2(x * out.x, y * out.y);
   };
+  AppStateEvent(e, input);
   // One pointer: the mouse and a finger never press at once. The copies SDL
   // makes of one as the other (touch as mouse, mouse as touch) are dropped.
   switch (e.type) {
