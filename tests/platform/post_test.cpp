@@ -121,13 +121,16 @@ TEST(ThreadedPostTest, ThousandsOfActionsFromSeveralThreadsRunOnceInOrderWhileFr
       while (!stopNow.load()) std::this_thread::yield();
       bool refused = false;
       for (int n = 0; !refused && n < kMostDuringStop; ++n, ++i) {
-        if (post(i)) ++accepted[size_t(t)];
-        else refused = true;
+        if (post(i))
+          ++accepted[size_t(t)];
+        else
+          refused = true;
         if (n == 0) postingDuringStop.count_down();
       }
       if (!refused) neverRefused = true;
       // The queue stays shut once it has refused.
-      else if (post(i)) acceptedAfterRefusal = true;
+      else if (post(i))
+        acceptedAfterRefusal = true;
     });
   }
 

@@ -53,7 +53,9 @@ class SceneGuardTest : public ::testing::Test {
   }
 
   static Hook* Hooked(SceneObject* o, const std::string& tag) { return o->AddComponent<Hook>(tag); }
-  size_t Count(const std::string& entry) const { return size_t(std::count(trace_.begin(), trace_.end(), entry)); }
+  size_t Count(const std::string& entry) const {
+    return size_t(std::count(trace_.begin(), trace_.end(), entry));
+  }
   bool IsRoot(const SceneObject* o) const {
     Scene* s = SceneManager::ActiveScene();
     for (size_t i = 0; i < s->rootCount(); ++i)
@@ -143,8 +145,8 @@ TEST_F(SceneGuardTest, AnObjectCannotBecomeItsOwnAncestor) {
   for (SceneObject* under : {b, c, a}) {
     log_.Clear();
     a->SetParent(under);
-    EXPECT_TRUE(log_.Contains(log::Level::Error,
-                              "SetParent of \"a\" under \"" + under->name + "\" refused: \"a\" would become its own ancestor"));
+    EXPECT_TRUE(log_.Contains(log::Level::Error, "SetParent of \"a\" under \"" + under->name +
+                                                     "\" refused: \"a\" would become its own ancestor"));
     EXPECT_EQ(a->parent(), nullptr);
     EXPECT_TRUE(IsRoot(a));
     EXPECT_EQ(c->parent(), b);

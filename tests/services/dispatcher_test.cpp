@@ -119,10 +119,12 @@ TEST_F(ThreadedDispatcherTest, AFailingCallbackIsLoggedAndTheNextOneStillRuns) {
   engine().input().AppFocus(false);
   Frame();
   EXPECT_EQ(after, 2);
-  EXPECT_TRUE(log_->Contains(wz::log::Level::Error,
-                             "Exception in OnApplicationPause: pause broke\n  in the pause callback \"broken\"\n"));
-  EXPECT_TRUE(log_->Contains(wz::log::Level::Error,
-                             "Exception in OnApplicationFocus: focus broke\n  in the focus callback \"broken\"\n"));
+  EXPECT_TRUE(
+      log_->Contains(wz::log::Level::Error,
+                     "Exception in OnApplicationPause: pause broke\n  in the pause callback \"broken\"\n"));
+  EXPECT_TRUE(
+      log_->Contains(wz::log::Level::Error,
+                     "Exception in OnApplicationFocus: focus broke\n  in the focus callback \"broken\"\n"));
 }
 
 TEST_F(ThreadedDispatcherTest, ACallbackMayRemoveTheOneAfterItAndAddAnother) {

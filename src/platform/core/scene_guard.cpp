@@ -16,11 +16,16 @@ bool IsSelfOrAncestorOf(const SceneObject* a, const SceneObject* b) {
 
 const char* Doing(Engine::Impl::Busy kind) {
   switch (kind) {
-    case Engine::Impl::Busy::Activating: return "is being activated";
-    case Engine::Impl::Busy::Deactivating: return "is being deactivated";
-    case Engine::Impl::Busy::Destroying: return "is being destroyed";
-    case Engine::Impl::Busy::RemovingComponent: return "is having a component removed";
-    case Engine::Impl::Busy::Walking: return "is having its children walked";
+    case Engine::Impl::Busy::Activating:
+      return "is being activated";
+    case Engine::Impl::Busy::Deactivating:
+      return "is being deactivated";
+    case Engine::Impl::Busy::Destroying:
+      return "is being destroyed";
+    case Engine::Impl::Busy::RemovingComponent:
+      return "is having a component removed";
+    case Engine::Impl::Busy::Walking:
+      return "is having its children walked";
   }
   return "is busy";
 }
@@ -51,8 +56,9 @@ const Engine::Impl::BusyWalk* Engine::Impl::Caught(const SceneObject& o, Reach r
 }
 
 const Engine::Impl::BusyWalk* Engine::Impl::Caught(const SceneObject& o, Reach reach) const {
-  return Caught(o, reach,
-                {Busy::Activating, Busy::Deactivating, Busy::Destroying, Busy::RemovingComponent, Busy::Walking});
+  return Caught(
+      o, reach,
+      {Busy::Activating, Busy::Deactivating, Busy::Destroying, Busy::RemovingComponent, Busy::Walking});
 }
 
 void Engine::Impl::Refuse(const std::string& call, const BusyWalk& by) {

@@ -9,8 +9,10 @@
 namespace wz {
 
 void App::SetScreenNeverSleeps(bool on) {
-  if (on) SDL_DisableScreenSaver();
-  else SDL_EnableScreenSaver();
+  if (on)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
 }
 
 std::string App::SystemLanguage() const {
