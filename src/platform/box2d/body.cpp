@@ -7,11 +7,6 @@
 
 namespace wz {
 namespace {
-PhysicsWorld::Impl& World() { return Engine::Get().physics().impl(); }
-
-// Switched off or being destroyed: its contacts end without events.
-bool Quiet(const Component& c) { return !c.object()->activeInHierarchy() || c.object()->isDestroyed(); }
-
 b2BodyType ToB2(BodyType t) {
   switch (t) {
     case BodyType::Static:
@@ -36,7 +31,7 @@ Body::~Body() {
 void Body::OnEnable() {
   if (impl_) return;
   impl_ = std::make_unique<Impl>();
-  World().AddBody(*this);
+  LiveWorld().AddBody(*this);
 }
 
 void Body::OnDisable() {

@@ -7,11 +7,6 @@
 
 namespace wz {
 namespace {
-PhysicsWorld::Impl& World() { return Engine::Get().physics().impl(); }
-
-// Switched off or being destroyed: its contacts end without events.
-bool Quiet(const Component& c) { return !c.object()->activeInHierarchy() || c.object()->isDestroyed(); }
-
 // Shapes never collapse to nothing (a merge result starts small).
 constexpr float kSmallestExtent = 0.001f;
 
@@ -50,7 +45,7 @@ Collider::~Collider() {
 void Collider::OnEnable() {
   if (impl_) return;
   impl_ = std::make_unique<Impl>();
-  World().AddCollider(*this);
+  LiveWorld().AddCollider(*this);
 }
 
 void Collider::OnDisable() {

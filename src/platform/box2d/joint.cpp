@@ -24,7 +24,7 @@ Joint::~Joint() {
 void Joint::OnEnable() {
   if (impl_) return;
   impl_ = std::make_unique<Impl>();
-  Engine::Get().physics().impl().AddJoint(*this);
+  LiveWorld().AddJoint(*this);
 }
 
 void Joint::OnDisable() {

@@ -55,6 +55,11 @@ T* FromUser(uintptr_t p) {
   return reinterpret_cast<T*>(p);
 }
 
+// Switched off or being destroyed: its contacts end without events.
+inline bool Quiet(const Component& c) {
+  return !c.object()->activeInHierarchy() || c.object()->isDestroyed();
+}
+
 struct ContactEvent {
   enum class Kind : uint8_t { Begin, End, SensorEnter, SensorLeave };
   Kind kind;
@@ -148,5 +153,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
   void SendToObject(SceneObject* obj, const ContactEvent& e, const Contact* contact, Collider* other);
   void WritePose(Body& body, b2Vec2 p, float angle);
 };
+
+// The world of the running engine, which new bodies, colliders and joints join.
+inline PhysicsWorld::Impl& LiveWorld() { return Engine::Get().physics().impl(); }
 
 }  // namespace wz
