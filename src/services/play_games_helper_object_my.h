@@ -25,8 +25,9 @@ class PlayGamesHelperObjectMy : public wz::ComponentBase<PlayGamesHelperObjectMy
 
   // Main thread. A callback is known by its key (std::function cannot be
   // compared): adding a key already in the list does nothing, removing says
-  // whether the key was there. Callbacks run in the order added; one that
-  // throws is logged and the rest still run. Callbacks may add and remove
+  // whether the key was there; a missing callback throws
+  // std::invalid_argument naming "callback". Callbacks run in the order
+  // added; one that throws is logged and the rest still run. Callbacks may add and remove
   // callbacks: one removed before its turn is not called, one added waits
   // for the next change.
   static void AddPauseCallback(const std::string& key, Callback callback);
