@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   app.set_help_flag("-h,--help", "Show this help");
   std::string dataDir, assetsDir, screenshot;
   std::optional<uint64_t> seed;
-  bool headless = false, bot = false;
+  bool headless = false, bot = false, frameTimes = false;
   float seconds = 10;
   int width = 540, height = 960;
   const std::string ownFolder = wz::DefaultDataDir();
@@ -138,6 +138,10 @@ int main(int argc, char** argv) {
       ->type_name("FILE.png")
       ->check(Check(ScreenshotProblem));
   app.add_flag("--bot", bot, "Headless: a bot plays by the pointer");
+  app.add_flag("--frame-times", frameTimes,
+               "Log the percentiles of each frame's own work at exit (the window then paces its "
+               "frames by sleeping instead of vsync, so presenting counts only its own work; "
+               "SDL_RENDER_DRIVER=software picks the software renderer)");
 
   CLI::App* saves = app.add_subcommand("saves", "Print every stored record of the file store");
   std::string savesDir;
@@ -195,5 +199,7 @@ int main(int argc, char** argv) {
   config.height = height;
   // A size asked for opens as asked; otherwise the window comes back as it was left.
   config.restoreWindow = !widthOpt->count() && !heightOpt->count();
+  config.frameTimes = frameTimes;
+  config.vsync = !frameTimes;
   return RunGame(config, headless, seconds, screenshot, bot);
 }

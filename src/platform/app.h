@@ -25,6 +25,15 @@ struct EngineConfig {
   // Window: open where the player left it (the window-state file in the
   // data folder); false opens at width x height, centred.
   bool restoreWindow = true;
+  // Window: presenting waits for the display's refresh; off, frames are
+  // paced by sleeping (frame-time measurements, so presenting counts only
+  // its own work).
+  bool vsync = true;
+  // Headless: draw every frame into the off-screen surface (benchmarks), not
+  // only when a picture is asked for.
+  bool drawHeadless = false;
+  // Keep the time of each frame's own work and log a summary at exit.
+  bool frameTimes = false;
 };
 
 class App {

@@ -11,11 +11,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/frame_times.h"
 #include "platform/math.h"
 
 namespace wz {
@@ -166,6 +168,21 @@ class Component : public Object {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
 
+  // Which per-frame calls the component's type takes: the engine keeps lists
+  // of the live components that update, late-update or draw instead of
+  // walking the tree every frame. AddComponent<T> sets them from T; a copy
+  // keeps them.
+  enum FrameCall : uint8_t { kUpdates = 1, kLateUpdates = 2, kDraws = 4, kAllFrameCalls = 7 };
+  template <class T>
+  static constexpr uint8_t FrameCallsOf() {
+    uint8_t calls = 0;
+    if constexpr (!std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>) calls |= kUpdates;
+    if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>) calls |= kLateUpdates;
+    if constexpr (requires { typename T::DrawnByTheEngine; }) calls |= kDraws;
+    return calls;
+  }
+  uint8_t frameCalls() const { return frameCalls_; }
+
  private:
   friend class SceneObject;
   friend class Engine;
@@ -179,6 +196,7 @@ class Component : public Object {
   };
   NotCopied<Lifecycle> life_;
   bool enabled_ = true;
+  uint8_t frameCalls_ = kAllFrameCalls;  // unknown type: every list may hold it
 };
 
 // Components derive from ComponentBase<Self> to be copyable by templates.
@@ -255,7 +273,9 @@ class SceneObject : public Object {
   template <class T, class... A>
   T* AddComponent(A&&... args) {
     // nullptr when refused (the object is being destroyed).
-    return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<A>(args)...)));
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    c->frameCalls_ = Component::FrameCallsOf<T>();
+    return static_cast<T*>(AttachComponent(std::move(c)));
   }
   template <class T>
   T* GetComponent() const {
@@ -427,6 +447,9 @@ class Engine : public App {
   bool quitRequested() const { return quit_; }
 
   bool SaveScreenshot(const std::string& pngPath);
+  // Each frame's own work, kept when config().frameTimes is on.
+  const FrameTimes& frameTimes() const { return frameTimes_; }
+  FrameTimes& frameTimes() { return frameTimes_; }
 
   // Hands an action from any thread to the main thread. True when it is
   // accepted: it then runs exactly once, on the main thread, after every
@@ -476,6 +499,7 @@ class Engine : public App {
   std::unique_ptr<Impl> impl_;
   bool quit_ = false;
   int exitCode_ = 0;
+  FrameTimes frameTimes_;
 };
 
 }  // namespace wz

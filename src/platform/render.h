@@ -30,6 +30,7 @@ enum class FontWeight { Regular, Bold };
 class Renderer {
  public:
   virtual ~Renderer() = default;
+  virtual std::string name() const { return "unnamed"; }  // the backend ("opengl", "software")
   virtual int width() const = 0;   // output size in pixels
   virtual int height() const = 0;
   virtual void Clear(Color c) = 0;

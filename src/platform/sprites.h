@@ -55,6 +55,7 @@ class Camera : public ComponentBase<Camera> {
 // Anything drawn in the world, in order of sortingOrder (then creation).
 class Drawable : public Component {
  public:
+  using DrawnByTheEngine = void;  // puts every drawable type on the engine's draw list
   int sortingOrder = 0;
   // Drawn by an EffectLayer at its place in the interface, not in the world.
   bool drawnByInterface = false;

@@ -32,11 +32,13 @@ void Component::SetEnabled(bool e) {
       if (!self || !enabled_ || life_.enabledCalled || !life_.object->activeInHierarchy()) return;
     }
     life_.enabledCalled = true;
+    engine->LiveChangedOf(*this);
     if (!life_.started) engine->startQueue.push_back(self);
     OnEnable();
   } else if (life_.enabledCalled) {
     BusyScope busy(*life_.object, Engine::Impl::Busy::Deactivating);
     life_.enabledCalled = false;
+    engine->LiveChangedOf(*this);
     OnDisable();
   }
 }

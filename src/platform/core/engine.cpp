@@ -92,7 +92,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
     impl_->window = std::make_unique<SdlWindow>(
         SdlWindow::Options{config_.width, config_.height, stateFile, config_.restoreWindow});
     if (impl_->window->sdl()) {
-      renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir);
+      renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir, config_.vsync);
       impl_->window->SetOutput(renderer_.get());
       impl_->window->SetIcon(AssetPath("icons/wobble-zoo.svg"));
     }
@@ -103,6 +103,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
 }
 
 Engine::~Engine() {
+  if (config_.frameTimes && !frameTimes_.empty())
+    log::Info("Frame times ({} renderer{}): {}", renderer_ ? renderer_->name() : std::string("no"),
+              !config_.headless && !config_.vsync ? ", vsync off" : "", frameTimes_.Summary());
   // What was accepted runs now, exactly once, while the scenes still stand;
   // nothing posted from here on (even by these actions) is accepted.
   gMainThreadQueue.Close();
@@ -152,22 +155,20 @@ void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out) {
   });
 }
 
-// World drawables in sortingOrder; those an EffectLayer draws wait for the interface.
+// World drawables in sortingOrder, then tree order; those an EffectLayer
+// draws wait for the interface.
 void DrawDrawables(Engine::Impl& e, Renderer& r) {
   Camera* cam = Camera::main();
   if (!cam) return;
-  std::vector<Drawable*> drawables;
-  e.ForEachLiveRoot([&](SceneObject& root) {
-    root.Walk(false, [&](const SceneObject& o) {
-      for (auto& c : o.components())
-        if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled() && !d->drawnByInterface)
-          drawables.push_back(d);
-      return true;
-    });
-  });
-  std::stable_sort(drawables.begin(), drawables.end(),
+  if (e.drawListStale) e.CollectDrawList();
+  // Kept in tree order; the sort is stable and sortingOrder may change any time.
+  static std::vector<Drawable*> sorted;
+  sorted.clear();
+  for (Drawable* d : e.drawables)
+    if (!d->drawnByInterface) sorted.push_back(d);
+  std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Drawable* a, const Drawable* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Drawable* d : drawables) d->Draw(r, *cam);
+  for (Drawable* d : sorted) d->Draw(r, *cam);
 }
 
 void DrawFrame(Engine::Impl& e, Renderer& r) {
@@ -181,6 +182,9 @@ void DrawFrame(Engine::Impl& e, Renderer& r) {
 }  // namespace
 
 void Engine::Frame(float unscaledDt) {
+  using Clock = std::chrono::steady_clock;
+  const bool timed = config_.frameTimes;
+  const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
   Impl& e = *impl_;
   e.frameCount++;
   e.unscaledDeltaTime = unscaledDt;
@@ -219,31 +223,82 @@ void Engine::Frame(float unscaledDt) {
     }
   }
 
-  // Start before the first update, then updates.
+  // Start before the first update, then updates. A component switched off
+  // by an earlier one's update is skipped; one switched on starts next frame.
   StartPending();
-  std::vector<Handle<Component>> comps;
-  CollectComponents(e, comps);
-  for (auto& h : comps)
-    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnUpdate();
+  if (e.updateListsStale) e.CollectUpdateLists();
+  for (size_t i = 0; i < e.updaters.size(); ++i)
+    if (Component* c = e.updaters[i].get(); c && c->life_.started && c->life_.enabledCalled) c->OnUpdate();
 
   tweens_->Update(e.deltaTime, e.unscaledDeltaTime);
 
-  CollectComponents(e, comps);
-  for (auto& h : comps)
-    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnLateUpdate();
+  if (e.updateListsStale) e.CollectUpdateLists();
+  for (size_t i = 0; i < e.lateUpdaters.size(); ++i)
+    if (Component* c = e.lateUpdaters[i].get(); c && c->life_.started && c->life_.enabledCalled)
+      c->OnLateUpdate();
 
+  FrameTimes::Sample sample;
+  auto lap = [&, last = started]() mutable {
+    Clock::time_point now = Clock::now();
+    float ms = std::chrono::duration<float, std::milli>(now - last).count();
+    last = now;
+    return ms;
+  };
+  if (timed) sample.logicMs = lap();
   if (renderer_) {
     physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
     // Headless runs draw only when a picture is asked for.
-    if (!config_.headless) {
+    if (!config_.headless || config_.drawHeadless) {
       DrawFrame(e, *renderer_);
+      if (timed) sample.drawMs = lap();
       renderer_->Present();
+      if (timed) sample.presentMs = lap();
     }
   }
 
   e.RunDeferred();  // left over only when an exception cut a walk short
   e.ProcessDestroyQueue();
   e.ApplySceneLoad();
+  if (timed) {
+    sample.logicMs += lap();  // end-of-frame destruction and scene change
+    frameTimes_.Add(sample);
+  }
+}
+
+namespace {
+// Depth-first over the live part of the tree, kept roots first, without
+// callbacks: nothing can change the tree while it runs.
+template <class Visit>
+void ForEachLiveComponent(Engine::Impl& e, Visit&& visit) {
+  auto walk = [&](auto& self, const SceneObject& o) -> void {
+    if (!o.activeSelf()) return;
+    for (auto& c : o.components()) visit(*c);
+    for (size_t i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+  };
+  for (size_t i = 0; i < e.kept->rootCount(); ++i) walk(walk, *e.kept->root(i));
+  if (e.active)
+    for (size_t i = 0; i < e.active->rootCount(); ++i) walk(walk, *e.active->root(i));
+}
+}  // namespace
+
+void Engine::Impl::CollectUpdateLists() {
+  updateListsStale = false;
+  updaters.clear();
+  lateUpdaters.clear();
+  ForEachLiveComponent(*this, [&](Component& c) {
+    if (!c.life_.enabledCalled) return;
+    if (c.frameCalls_ & Component::kUpdates) updaters.emplace_back(&c);
+    if (c.frameCalls_ & Component::kLateUpdates) lateUpdaters.emplace_back(&c);
+  });
+}
+
+void Engine::Impl::CollectDrawList() {
+  drawListStale = false;
+  drawables.clear();
+  ForEachLiveComponent(*this, [&](Component& c) {
+    if (!c.life_.enabledCalled || !(c.frameCalls_ & Component::kDraws)) return;
+    if (auto* d = dynamic_cast<Drawable*>(&c)) drawables.push_back(d);
+  });
 }
 
 void Engine::StartPending() {

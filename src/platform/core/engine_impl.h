@@ -13,6 +13,7 @@
 namespace wz {
 
 class SdlWindow;
+class Drawable;
 struct InputEvent;
 
 struct Engine::Impl {
@@ -79,6 +80,21 @@ struct Engine::Impl {
   static void Refuse(const std::string& call, const BusyWalk& by);
   static void Refuse(const std::string& call, const std::string& why);
   void RunDeferred();
+
+  // The live components (OnEnable called, OnDisable not yet) that update,
+  // late-update or draw, in tree order. A component switching on or off marks
+  // its lists, a move in the tree marks them all, and a marked list is
+  // collected again (one walk) only when the frame next needs it.
+  std::vector<Handle<Component>> updaters, lateUpdaters;
+  std::vector<Drawable*> drawables;  // drawing never destroys, so no handles
+  bool updateListsStale = true, drawListStale = true;
+  void LiveChangedOf(const Component& c) {
+    if (c.frameCalls_ & (Component::kUpdates | Component::kLateUpdates)) updateListsStale = true;
+    if (c.frameCalls_ & Component::kDraws) drawListStale = true;
+  }
+  void TreeReordered() { updateListsStale = drawListStale = true; }
+  void CollectUpdateLists();
+  void CollectDrawList();
 
   // Scene tree helpers.
   void Activate(SceneObject& root);  // lifecycle for a subtree that just became live

@@ -124,6 +124,7 @@ void SceneObject::LiveChanged(bool isLive) {
     Component* c = h.get();
     if (!c || !c->life_.enabledCalled || c->object()->activeInHierarchy()) continue;
     c->life_.enabledCalled = false;
+    EngineImpl().LiveChangedOf(*c);
     c->OnDisable();
   }
 }
@@ -152,6 +153,7 @@ void SceneObject::SetAsLastSibling() {
   auto self = std::move(*it);
   list.erase(it);
   list.push_back(std::move(self));
+  if (Engine::Impl* e = EngineImplIfAny()) e->TreeReordered();
 }
 
 void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
@@ -178,6 +180,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
   bool wasLive = activeInHierarchy();
   auto self = std::move(*it);
   from.erase(it);
+  if (Engine::Impl* e = EngineImplIfAny()) e->TreeReordered();
   if (newParent) {
     parent_ = newParent;
     scene_ = nullptr;
@@ -218,6 +221,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     // OnCreate may have switched the object off or removed the component.
     if (h && raw->enabled_ && !raw->life_.enabledCalled && !destroyPending_ && activeInHierarchy()) {
       raw->life_.enabledCalled = true;
+      e->LiveChangedOf(*raw);
       e->startQueue.push_back(h);
       raw->OnEnable();
     }
@@ -237,6 +241,7 @@ void SceneObject::RemoveComponent(Component* c) {
   {
     BusyScope busy(*this, Engine::Impl::Busy::RemovingComponent);
     c->life_.removing = true;
+    if (e) e->LiveChangedOf(*c);
     if (c->life_.enabledCalled) {
       c->life_.enabledCalled = false;
       c->OnDisable();
@@ -274,6 +279,7 @@ void SceneObject::CallDestroy() {
     order.push_back(&o);
   };
   mark(*this);
+  Engine::Impl* e = EngineImplIfAny();
   for (SceneObject* o : order) {
     bool live = o->activeInHierarchy();
     for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -285,6 +291,7 @@ void SceneObject::CallDestroy() {
     }
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
+      if (e) e->LiveChangedOf(*c);  // off every list, whatever state it was left in
       if (c->life_.created) c->OnDestroy();
       c->Kill();
     }
@@ -387,6 +394,7 @@ void KeepAcrossScenes(SceneObject* obj) {
   from->roots_.erase(it);
   self->scene_ = e.kept.get();
   e.kept->roots_.push_back(std::move(self));
+  e.TreeReordered();
 }
 
 // ---------------------------------------------------------------- lifecycle of subtrees
@@ -411,6 +419,7 @@ void Engine::Impl::Activate(SceneObject& root) {
     Component* c = h.get();
     if (!c || !c->enabled_ || c->life_.enabledCalled || !c->object()->activeInHierarchy()) continue;
     c->life_.enabledCalled = true;
+    LiveChangedOf(*c);
     if (!c->life_.started) startQueue.push_back(h);
     c->OnEnable();
   }

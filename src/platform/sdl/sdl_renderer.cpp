@@ -97,6 +97,10 @@ class SdlRenderer final : public Renderer {
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
+  std::string name() const override {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(r_, &info) == 0 ? info.name : "unknown";
+  }
   int width() const override { return OutputSize().first; }
   int height() const override { return OutputSize().second; }
 
@@ -480,14 +484,16 @@ void LogRendererName(SDL_Renderer* r) {
 
 }  // namespace
 
-std::unique_ptr<Renderer> MakeWindowRenderer(SDL_Window* window, const std::string& fontDir) {
+std::unique_ptr<Renderer> MakeWindowRenderer(SDL_Window* window, const std::string& fontDir,
+                                             bool vsync) {
   if (!window) {
     log::Error("Cannot make a renderer without a window");
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, vsync ? "1" : "0");
   SDL_Renderer* r =
-      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!r) {
     log::Warning("No accelerated renderer ({}); drawing in software", SDL_GetError());
     r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

@@ -10,10 +10,12 @@
 
 namespace wz {
 
-// Accelerated with vsync, falling back to the software renderer. The window
-// must outlive the renderer. fontDir holds DejaVuSans.ttf and
+// Accelerated (with vsync when asked), falling back to the software
+// renderer; SDL_RENDER_DRIVER names another. The window must outlive the
+// renderer. fontDir holds DejaVuSans.ttf and
 // DejaVuSans-Bold.ttf. Null (and an error line) when no renderer can be made.
-std::unique_ptr<Renderer> MakeWindowRenderer(SDL_Window* window, const std::string& fontDir);
+std::unique_ptr<Renderer> MakeWindowRenderer(SDL_Window* window, const std::string& fontDir,
+                                             bool vsync = true);
 
 // Software renderer on a width x height RGBA surface; needs no display.
 std::unique_ptr<Renderer> MakeOffscreenRenderer(int width, int height, const std::string& fontDir);

@@ -1,0 +1,42 @@
+#include "platform/frame_times.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+
+namespace wz {
+
+void FrameTimes::Add(const Sample& s) {
+  if (samples_.size() >= kMaxSamples) samples_.erase(samples_.begin(), samples_.begin() + kMaxSamples / 10);
+  samples_.push_back(s);
+}
+
+double FrameTimes::Percentile(Part part, double p) const {
+  if (samples_.empty()) return 0;
+  std::vector<double> v;
+  v.reserve(samples_.size());
+  for (const Sample& s : samples_) {
+    switch (part) {
+      case Part::Logic: v.push_back(s.logicMs); break;
+      case Part::Draw: v.push_back(s.drawMs); break;
+      case Part::Present: v.push_back(s.presentMs); break;
+      case Part::Total: v.push_back(s.totalMs()); break;
+    }
+  }
+  std::sort(v.begin(), v.end());
+  double rank = std::ceil(std::clamp(p, 0.0, 100.0) / 100.0 * double(v.size()));
+  size_t i = rank < 1 ? 0 : size_t(rank) - 1;
+  return v[std::min(i, v.size() - 1)];
+}
+
+std::string FrameTimes::Summary() const {
+  auto part = [&](const char* name, Part p) {
+    return fmt::format("{} p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms", name, Percentile(p, 50),
+                       Percentile(p, 99), Percentile(p, 100));
+  };
+  return fmt::format("{} frames: {}; {}; {}; {}", samples_.size(), part("total", Part::Total),
+                     part("logic", Part::Logic), part("draw", Part::Draw), part("present", Part::Present));
+}
+
+}  // namespace wz
