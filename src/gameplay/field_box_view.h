@@ -10,4 +10,15 @@ class FieldBoxView : public wz::Drawable {
   std::unique_ptr<wz::Component> CloneComponent() const override {
     return std::make_unique<FieldBoxView>(*this);
   }
+
+ private:
+  // The backdrop is the same picture every frame: it is painted once into a
+  // texture the size of the camera's picture and painted again only when
+  // what it depends on changes (a resized window, a moved camera, new sizes).
+  struct Painted {
+    wz::TexturePtr texture;
+    float values[12] = {};  // what the picture was painted for
+  };
+  void Paint(wz::Renderer& r, const wz::Camera& cam, wz::Vec2 shift) const;
+  wz::NotCopied<Painted> painted_;
 };

@@ -2,6 +2,7 @@
 // The 2D renderer (SDL_Renderer underneath: a window's renderer, or the
 // software renderer on an off-screen surface when headless). Coordinates are
 // output pixels, y down.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,14 @@ class Renderer {
   virtual void FillCircle(Vec2 center, float radius, Color c) = 0;
   virtual void DrawLine(Vec2 a, Vec2 b, float thickness, Color c) = 0;
   virtual void SetClip(std::optional<RectF> clip) = 0;
+  // Draws into a new transparent texture of width x height pixels instead of
+  // the output while `paint` runs (its calls use the texture's pixels), for a
+  // picture drawn once and shown every frame. Translucent parts come out right
+  // where they lie over opaque ones. Null when this renderer cannot draw into
+  // textures: then draw directly.
+  virtual TexturePtr PaintTexture(int /*width*/, int /*height*/, const std::function<void()>& /*paint*/) {
+    return nullptr;
+  }
 
   // Pictures: SVG rasterised at the asked size, PNG as it is. Null and an
   // error line when the file cannot be read. Cached by path and size.

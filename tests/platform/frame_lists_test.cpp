@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,8 @@ std::vector<TreeChange> TreeChanges() {
       {"Clone", [](Objects& o) { Clone(*o[0], o[3]); }},
   };
 }
+
+void PrintTo(const TreeChange& c, std::ostream* os) { *os << c.name; }
 
 class FrameListsChange : public FrameListsTest, public ::testing::WithParamInterface<TreeChange> {};
 

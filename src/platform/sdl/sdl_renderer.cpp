@@ -49,14 +49,27 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// What a texture needs of its renderer: drawing gathered with the texture
+// must go out before the texture goes.
+class TextureOwner {
+ public:
+  virtual void Releasing(SDL_Texture* tex) = 0;
+
+ protected:
+  ~TextureOwner() = default;
+};
+
 // Owns an SDL texture while its renderer lives; SDL frees the textures of a
 // destroyed renderer itself, so a texture that outlives it must not.
 class SdlTexture final : public Texture {
  public:
-  SdlTexture(SDL_Texture* tex, int w, int h, std::weak_ptr<void> owner)
+  SdlTexture(SDL_Texture* tex, int w, int h, std::weak_ptr<TextureOwner*> owner)
       : tex_(tex), w_(w), h_(h), owner_(std::move(owner)) {}
   ~SdlTexture() override {
-    if (!owner_.expired()) SDL_DestroyTexture(tex_);
+    if (auto owner = owner_.lock()) {
+      (*owner)->Releasing(tex_);
+      SDL_DestroyTexture(tex_);
+    }
   }
   SdlTexture(const SdlTexture&) = delete;
   SdlTexture& operator=(const SdlTexture&) = delete;
@@ -67,12 +80,12 @@ class SdlTexture final : public Texture {
  private:
   SDL_Texture* tex_;
   int w_, h_;
-  std::weak_ptr<void> owner_;
+  std::weak_ptr<TextureOwner*> owner_;
 };
 
 using FontPtr = std::shared_ptr<TTF_Font>;
 
-class SdlRenderer final : public Renderer {
+class SdlRenderer final : public Renderer, private TextureOwner {
  public:
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, std::string fontDir)
       : r_(renderer), target_(target), fontDir_(std::move(fontDir)) {
@@ -105,12 +118,14 @@ class SdlRenderer final : public Renderer {
   int height() const override { return OutputSize().second; }
 
   void Clear(Color c) override {
+    Flush();
     SDL_Color k = ToSdl(c);
     Check(SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a), "set the draw colour");
     Check(SDL_RenderClear(r_), "clear");
   }
 
   void Present() override {
+    Flush();
     if (target_) Check(SDL_RenderFlush(r_), "flush");
     else SDL_RenderPresent(r_);
   }
@@ -122,6 +137,7 @@ class SdlRenderer final : public Renderer {
       return;
     }
     if (tint.a <= 0 || dst.w == 0 || dst.h == 0) return;
+    Flush();
     // A negative size mirrors the picture about its centre.
     int flip = SDL_FLIP_NONE;
     if (dst.w < 0) {
@@ -154,22 +170,21 @@ class SdlRenderer final : public Renderer {
         return;
       }
       sdlTex = t->sdl();
-      // Meshes carry their colour per vertex; a tint left from DrawTexture
-      // must not darken them.
-      Check(SDL_SetTextureColorMod(sdlTex, 255, 255, 255), "reset a texture tint");
-      Check(SDL_SetTextureAlphaMod(sdlTex, 255), "reset a texture fade");
     }
     if (vertices.empty()) return;
-    verts_.clear();
-    verts_.reserve(vertices.size());
+    Batch(sdlTex);
+    const int base = int(batchVerts_.size());
     for (const Vertex& v : vertices)
-      verts_.push_back({{v.pos.x, v.pos.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
-    Check(SDL_RenderGeometry(r_, sdlTex, verts_.data(), int(verts_.size()),
-                             indices.empty() ? nullptr : indices.data(), int(indices.size())),
-          "draw a mesh");
+      batchVerts_.push_back({{v.pos.x, v.pos.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
+    if (indices.empty()) {
+      for (int i = 0; i < int(vertices.size()); ++i) batchIdx_.push_back(base + i);
+    } else {
+      for (int i : indices) batchIdx_.push_back(base + i);
+    }
   }
 
   void FillRect(RectF r, Color c) override {
+    Flush();
     SDL_Color k = ToSdl(c);
     Check(SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a), "set the draw colour");
     SDL_FRect rect{r.x, r.y, r.w, r.h};
@@ -191,31 +206,36 @@ class SdlRenderer final : public Renderer {
       return;
     }
     const int segments = std::clamp(int(radius / 4) + 6, 8, 16);
-    rim_.clear();
-    // Corners clockwise on screen from the top-left, each a quarter arc.
-    const Vec2 centres[4] = {{r.x + radius, r.y + radius},
-                             {r.x + r.w - radius, r.y + radius},
-                             {r.x + r.w - radius, r.y + r.h - radius},
-                             {r.x + radius, r.y + r.h - radius}};
+    rows_.clear();
+    // The top corners' arcs from the top edge down, then the bottom ones.
     const float pi = 3.14159265358979f;
-    for (int corner = 0; corner < 4; ++corner) {
-      const float start = pi + corner * pi * 0.5f;
-      for (int i = 0; i <= segments; ++i) {
-        float a = start + (pi * 0.5f) * float(i) / float(segments);
-        rim_.push_back(centres[corner] + Vec2(std::cos(a), std::sin(a)) * radius);
-      }
+    for (int i = 0; i <= segments; ++i) {
+      float a = (pi * 0.5f) * float(i) / float(segments);
+      float inset = radius * (1 - std::sin(a));
+      rows_.push_back({r.y + radius * (1 - std::cos(a)), r.x + inset, r.x + r.w - inset});
     }
-    Fan(r.Center(), c);
+    for (int i = segments; i >= 0; --i) {
+      float a = (pi * 0.5f) * float(i) / float(segments);
+      float inset = radius * (1 - std::sin(a));
+      rows_.push_back({r.y + r.h - radius * (1 - std::cos(a)), r.x + inset, r.x + r.w - inset});
+    }
+    FillRows(c);
   }
 
   void FillCircle(Vec2 center, float radius, Color c) override {
     if (radius <= 0) return;
     const int segments = std::clamp(int(radius * 0.75f) + 12, 16, 160);
-    rim_.clear();
-    const float step = 2 * 3.14159265358979f / float(segments);
-    for (int i = 0; i < segments; ++i)
-      rim_.push_back(center + Vec2(std::cos(i * step), std::sin(i * step)) * radius);
-    Fan(center, c);
+    rows_.clear();
+    // Rows from the top to the bottom: the same outline as `segments` points
+    // round the rim.
+    const int half = segments / 2;
+    const float step = 3.14159265358979f / float(half);
+    for (int i = 0; i <= half; ++i) {
+      float a = float(i) * step;
+      float w = std::sin(a) * radius;
+      rows_.push_back({center.y - std::cos(a) * radius, center.x - w, center.x + w});
+    }
+    FillRows(c);
   }
 
   void DrawLine(Vec2 a, Vec2 b, float thickness, Color c) override {
@@ -224,15 +244,46 @@ class SdlRenderer final : public Renderer {
     if (len <= 0 || thickness <= 0) return;
     Vec2 n = Vec2(-d.y, d.x) * (thickness * 0.5f / len);
     SDL_Color k = ToSdl(c);
-    SDL_Vertex quad[4] = {{{a.x + n.x, a.y + n.y}, k, {0, 0}},
-                          {{b.x + n.x, b.y + n.y}, k, {0, 0}},
-                          {{b.x - n.x, b.y - n.y}, k, {0, 0}},
-                          {{a.x - n.x, a.y - n.y}, k, {0, 0}}};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    Check(SDL_RenderGeometry(r_, nullptr, quad, 4, idx, 6), "draw a line");
+    Batch(nullptr);
+    const int base = int(batchVerts_.size());
+    batchVerts_.push_back({{a.x + n.x, a.y + n.y}, k, {0, 0}});
+    batchVerts_.push_back({{b.x + n.x, b.y + n.y}, k, {0, 0}});
+    batchVerts_.push_back({{b.x - n.x, b.y - n.y}, k, {0, 0}});
+    batchVerts_.push_back({{a.x - n.x, a.y - n.y}, k, {0, 0}});
+    for (int i : {0, 1, 2, 0, 2, 3}) batchIdx_.push_back(base + i);
+  }
+
+  TexturePtr PaintTexture(int width, int height, const std::function<void()>& paint) override {
+    if (width <= 0 || height <= 0) return nullptr;
+    Flush();
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!t) {
+      ReportOnce(std::string("Cannot make a texture to draw into: ") + SDL_GetError());
+      return nullptr;
+    }
+    auto tex = std::make_shared<SdlTexture>(t, width, height, alive_);
+    Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
+    SDL_Texture* before = SDL_GetRenderTarget(r_);
+    // A clip of the output would cut the painting short.
+    SDL_Rect clip;
+    const bool clipped = SDL_RenderIsClipEnabled(r_);
+    if (clipped) SDL_RenderGetClipRect(r_, &clip);
+    if (SDL_SetRenderTarget(r_, t) != 0) {
+      ReportOnce(std::string("Cannot draw into a texture: ") + SDL_GetError());
+      return nullptr;
+    }
+    Check(SDL_RenderSetClipRect(r_, nullptr), "clear the clip");
+    Check(SDL_SetRenderDrawColor(r_, 0, 0, 0, 0), "set the draw colour");
+    Check(SDL_RenderClear(r_), "clear");
+    paint();
+    Flush();
+    Check(SDL_SetRenderTarget(r_, before), "draw into the output again");
+    Check(SDL_RenderSetClipRect(r_, clipped ? &clip : nullptr), "set the clip");
+    return tex;
   }
 
   void SetClip(std::optional<RectF> clip) override {
+    Flush();
     if (!clip) {
       Check(SDL_RenderSetClipRect(r_, nullptr), "clear the clip");
       return;
@@ -307,6 +358,7 @@ class SdlRenderer final : public Renderer {
       log::Error("Cannot save {}: the renderer has no output", path);
       return false;
     }
+    Flush();
     SDL_RenderFlush(r_);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shot) {
@@ -326,6 +378,7 @@ class SdlRenderer final : public Renderer {
   Color ReadPixel(int x, int y) override {
     auto [w, h] = OutputSize();
     if (x < 0 || y < 0 || x >= w || y >= h) return {0, 0, 0, 0};
+    Flush();
     SDL_RenderFlush(r_);
     SDL_Rect rect{x, y, 1, 1};
     Uint8 px[4] = {};
@@ -444,37 +497,80 @@ class SdlRenderer final : public Renderer {
     return canvas;
   }
 
-  void Fan(Vec2 centre, Color c) {
-    SDL_Color k = ToSdl(c);
-    verts_.clear();
-    idx_.clear();
-    verts_.push_back({{centre.x, centre.y}, k, {0, 0}});
-    for (Vec2 p : rim_) verts_.push_back({{p.x, p.y}, k, {0, 0}});
-    const int n = int(rim_.size());
-    for (int i = 0; i < n; ++i) {
-      idx_.push_back(0);
-      idx_.push_back(1 + i);
-      idx_.push_back(1 + (i + 1) % n);
+  void Releasing(SDL_Texture* tex) override {
+    if (tex == batchTex_) Flush();
+  }
+
+  // Meshes, shapes and lines are gathered while they share a texture (or
+  // have none) and drawn in one call: the same triangles in the same order.
+  void Batch(SDL_Texture* tex) {
+    if (tex != batchTex_) Flush();
+    batchTex_ = tex;
+  }
+
+  void Flush() {
+    if (batchIdx_.empty()) return;
+    if (batchTex_) {
+      // Meshes carry their colour per vertex; a tint left from DrawTexture
+      // must not darken them.
+      Check(SDL_SetTextureColorMod(batchTex_, 255, 255, 255), "reset a texture tint");
+      Check(SDL_SetTextureAlphaMod(batchTex_, 255), "reset a texture fade");
     }
-    Check(SDL_RenderGeometry(r_, nullptr, verts_.data(), int(verts_.size()), idx_.data(),
-                             int(idx_.size())),
-          "fill a shape");
+    Check(SDL_RenderGeometry(r_, batchTex_, batchVerts_.data(), int(batchVerts_.size()), batchIdx_.data(),
+                             int(batchIdx_.size())),
+          "draw a mesh");
+    batchVerts_.clear();
+    batchIdx_.clear();
+  }
+
+  // A filled outline given as rows from the top down (each a y and its left
+  // and right x): each pair of rows is a band of two triangles, whose bounds
+  // hug the shape, so the software rasteriser visits few pixels outside it.
+  struct Row {
+    float y, left, right;
+  };
+  void FillRows(Color c) {
+    if (rows_.size() < 2) return;
+    SDL_Color k = ToSdl(c);
+    Batch(nullptr);
+    const int base = int(batchVerts_.size());
+    for (const Row& row : rows_) {
+      batchVerts_.push_back({{row.left, row.y}, k, {0, 0}});
+      batchVerts_.push_back({{row.right, row.y}, k, {0, 0}});
+    }
+    for (int i = 0; i + 1 < int(rows_.size()); ++i) {
+      const Row& a = rows_[size_t(i)];
+      const Row& b = rows_[size_t(i) + 1];
+      const int l0 = base + 2 * i, r0 = l0 + 1, l1 = l0 + 2, r1 = l0 + 3;
+      if (a.left == b.left && a.right == b.right) {
+        // A plain rectangle: SDL's software renderer would fill a pair of
+        // triangles as a rectangle, whose pixels do not meet the triangles
+        // beside it. Four triangles round its middle are drawn as triangles.
+        const int mid = int(batchVerts_.size());
+        batchVerts_.push_back({{(a.left + a.right) / 2, (a.y + b.y) / 2}, k, {0, 0}});
+        batchIdx_.insert(batchIdx_.end(), {l0, r0, mid, r0, r1, mid, r1, l1, mid, l1, l0, mid});
+        continue;
+      }
+      if (a.right > a.left) batchIdx_.insert(batchIdx_.end(), {l0, r0, r1});
+      if (b.right > b.left) batchIdx_.insert(batchIdx_.end(), {l0, r1, l1});
+    }
   }
 
   SDL_Renderer* r_;
   SDL_Surface* target_;  // owned; null when drawing to a window
   std::string fontDir_;
   bool ttfReady_ = false;
-  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
+  std::shared_ptr<TextureOwner*> alive_ = std::make_shared<TextureOwner*>(static_cast<TextureOwner*>(this));
   LruCache<TexturePtr> images_{kImageCacheSize};
   LruCache<TexturePtr> texts_{kTextCacheSize};
   LruCache<FontPtr> fonts_{kFontCacheSize};
   std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failedImages_;
   std::unordered_set<std::string> failedFonts_;
   std::unordered_set<std::string> reported_;
-  std::vector<SDL_Vertex> verts_;  // scratch buffers reused between draws
-  std::vector<int> idx_;
-  std::vector<Vec2> rim_;
+  SDL_Texture* batchTex_ = nullptr;  // the texture of the geometry gathered so far
+  std::vector<SDL_Vertex> batchVerts_;
+  std::vector<int> batchIdx_;
+  std::vector<Row> rows_;  // scratch, reused between shapes
 };
 
 void LogRendererName(SDL_Renderer* r) {
