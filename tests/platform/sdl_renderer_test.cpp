@@ -182,6 +182,103 @@ TEST_F(SdlRendererTest, DrawTextureTurnsCounterClockwiseAndTints) {
   }
 }
 
+// A square mesh of one colour over a texture (uv over the whole picture).
+void Square(Renderer& g, const Texture* tex, RectF at, Color c = Color::White()) {
+  g.DrawGeometry(tex,
+                 {{{at.x, at.y}, c, {0, 0}},
+                  {{at.x + at.w, at.y}, c, {1, 0}},
+                  {{at.x + at.w, at.y + at.h}, c, {1, 1}},
+                  {{at.x, at.y + at.h}, c, {0, 1}}},
+                 {0, 1, 2, 0, 2, 3});
+}
+
+TEST_F(SdlRendererTest, MeshesGatheredByTextureStillDrawInTheOrderGiven) {
+  std::string redPath = Write("red.svg",
+                              "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect "
+                              "width='4' height='4' fill='#ff0000'/></svg>");
+  std::string bluePath = Write("blue.svg",
+                               "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect "
+                               "width='4' height='4' fill='#0000ff'/></svg>");
+  TexturePtr red = r->LoadImage(redPath, 32, 32), blue = r->LoadImage(bluePath, 32, 32);
+  ASSERT_TRUE(red && blue);
+  // red, blue over it, red again over that; shapes and lines between.
+  Square(*r, red.get(), {100, 100, 100, 100});
+  Square(*r, blue.get(), {150, 100, 100, 100});
+  Square(*r, red.get(), {200, 100, 100, 100});
+  r->FillCircle({250, 300}, 40, kInk);
+  Square(*r, red.get(), {230, 280, 40, 40});
+  r->DrawLine({200, 300}, {300, 300}, 6, {0, 1, 0, 1});
+  r->FillRect({100, 400, 50, 50}, kInk);
+  Square(*r, blue.get(), {125, 400, 50, 50});
+  r->Present();
+  ExpectPixel({125, 150}, {1, 0, 0, 1});
+  ExpectPixel({175, 150}, {0, 0, 1, 1});
+  ExpectPixel({225, 150}, {1, 0, 0, 1});  // the second red over the blue
+  ExpectPixel({250, 290}, {1, 0, 0, 1});  // over the circle
+  ExpectPixel({250, 300}, {0, 1, 0, 1});  // the line over both
+  ExpectPixel({260, 330}, kInk);
+  ExpectPixel({140, 425}, {0, 0, 1, 1});  // over the rectangle
+}
+
+TEST_F(SdlRendererTest, ATextureLetGoWhileItsMeshWaitsIsDrawnFirst) {
+  std::string path = Write("red.svg",
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect "
+                           "width='4' height='4' fill='#ff0000'/></svg>");
+  {
+    TexturePtr painted = r->PaintTexture(40, 40, [&] { r->FillRect({0, 0, 40, 40}, kInk); });
+    ASSERT_NE(painted, nullptr);
+    Square(*r, painted.get(), {100, 100, 40, 40});
+  }
+  Square(*r, r->LoadImage(path, 32, 32).get(), {300, 100, 40, 40});
+  r->Present();
+  ExpectPixel({120, 120}, kInk);
+  ExpectPixel({320, 120}, {1, 0, 0, 1});
+}
+
+TEST_F(SdlRendererTest, APaintedTextureShowsWhatWasPaintedAndNothingElse) {
+  r->SetClip(RectF{0, 0, 10, 10});  // the output's clip does not cut the painting short
+  TexturePtr tex = r->PaintTexture(200, 100, [&] {
+    r->FillRoundedRect({10, 10, 180, 80}, 20, kInk);
+    r->FillCircle({100, 50}, 20, {1, 1, 1, 1});
+  });
+  r->SetClip(std::nullopt);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width(), 200);
+  EXPECT_EQ(tex->height(), 100);
+  r->DrawTexture(*tex, {300, 500, 200, 100}, 0, Color::White());
+  ExpectPixel({330, 550}, kInk);
+  ExpectPixel({400, 550}, {1, 1, 1, 1});
+  ExpectPixel({302, 502}, kBackground);  // the painting's corners stayed transparent
+  ExpectPixel({200, 550}, kBackground);  // nothing went to the output while painting
+  ExpectPixel({5, 5}, kBackground);
+}
+
+TEST_F(SdlRendererTest, RoundedRectanglesAndCirclesHaveNoGapsInside) {
+  struct Shape {
+    const char* name;
+    std::function<void()> draw;
+    RectF inside;  // every pixel in it must be filled
+  };
+  const std::vector<Shape> shapes = {
+      {"rounded rectangle", [&] { r->FillRoundedRect({100.3f, 100.6f, 300.2f, 121.7f}, 37.4f, kInk); },
+       {112, 112, 276, 98}},
+      {"tall rounded rectangle", [&] { r->FillRoundedRect({60, 300, 80, 500}, 40, kInk); },
+       {72, 312, 56, 476}},
+      {"circle", [&] { r->FillCircle({350.5f, 550.25f}, 120.6f, kInk); }, {280, 480, 140, 140}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    r->Clear(kBackground);
+    shape.draw();
+    r->Present();
+    int holes = 0;
+    for (int y = int(shape.inside.y); y < int(shape.inside.y + shape.inside.h); ++y)
+      for (int x = int(shape.inside.x); x < int(shape.inside.x + shape.inside.w); x += 7)
+        if (!Near(r->ReadPixel(x, y), kInk)) ++holes;
+    EXPECT_EQ(holes, 0);
+  }
+}
+
 TEST_F(SdlRendererTest, PngLoadsAtItsOwnSize) {
   r->FillRect({0, 0, 10, 10}, kInk);
   std::string png = (dir / "shot.png").string();
