@@ -277,6 +277,19 @@ TEST_F(SdlRendererTest, RoundedRectanglesAndCirclesHaveNoGapsInside) {
         if (!Near(r->ReadPixel(x, y), kInk)) ++holes;
     EXPECT_EQ(holes, 0);
   }
+  // Buttons and panels at every fraction of a pixel.
+  int holes = 0;
+  for (int i = 0; i < 40; ++i) {
+    float f = float(i) / 40.f;
+    RectF rect{50 + 7 * f, 60 + 11 * f, 120 + 3 * f, 90 + 5 * f};
+    float radius = 12 + 25 * f;
+    r->Clear(kBackground);
+    r->FillRoundedRect(rect, radius, kInk);
+    r->Present();
+    for (int y = int(rect.y + radius) + 1; y < int(rect.y + rect.h - radius); ++y)
+      if (!Near(r->ReadPixel(int(rect.x + rect.w / 2), y), kInk)) ++holes;
+  }
+  EXPECT_EQ(holes, 0) << "rows left unfilled across the middle of rounded rectangles";
 }
 
 TEST_F(SdlRendererTest, PngLoadsAtItsOwnSize) {

@@ -263,22 +263,17 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     }
     auto tex = std::make_shared<SdlTexture>(t, width, height, alive_);
     Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
+    // SDL keeps the output's viewport and clip aside while a texture is the target.
     SDL_Texture* before = SDL_GetRenderTarget(r_);
-    // A clip of the output would cut the painting short.
-    SDL_Rect clip;
-    const bool clipped = SDL_RenderIsClipEnabled(r_);
-    if (clipped) SDL_RenderGetClipRect(r_, &clip);
     if (SDL_SetRenderTarget(r_, t) != 0) {
       ReportOnce(std::string("Cannot draw into a texture: ") + SDL_GetError());
       return nullptr;
     }
-    Check(SDL_RenderSetClipRect(r_, nullptr), "clear the clip");
     Check(SDL_SetRenderDrawColor(r_, 0, 0, 0, 0), "set the draw colour");
     Check(SDL_RenderClear(r_), "clear");
     paint();
     Flush();
     Check(SDL_SetRenderTarget(r_, before), "draw into the output again");
-    Check(SDL_RenderSetClipRect(r_, clipped ? &clip : nullptr), "set the clip");
     return tex;
   }
 
