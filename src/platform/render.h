@@ -49,7 +49,8 @@ class Renderer {
   virtual void SetClip(std::optional<RectF> clip) = 0;
   // Draws into a new transparent texture of width x height pixels instead of
   // the output while `paint` runs (its calls use the texture's pixels), for a
-  // picture drawn once and shown every frame. Translucent parts come out right
+  // picture drawn once and shown every frame; width() and height() still give
+  // the output's size meanwhile. Translucent parts come out right
   // where they lie over opaque ones. Null when this renderer cannot draw into
   // textures: then draw directly.
   virtual TexturePtr PaintTexture(int /*width*/, int /*height*/, const std::function<void()>& /*paint*/) {

@@ -238,6 +238,8 @@ TEST_F(SdlRendererTest, ATextureLetGoWhileItsMeshWaitsIsDrawnFirst) {
 TEST_F(SdlRendererTest, APaintedTextureShowsWhatWasPaintedAndNothingElse) {
   r->SetClip(RectF{0, 0, 10, 10});  // the output's clip does not cut the painting short
   TexturePtr tex = r->PaintTexture(200, 100, [&] {
+    EXPECT_EQ(r->width(), 540);  // layout maths still sees the output
+    EXPECT_EQ(r->height(), 960);
     r->FillRoundedRect({10, 10, 180, 80}, 20, kInk);
     r->FillCircle({100, 50}, 20, {1, 1, 1, 1});
   });

@@ -265,14 +265,19 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
     // SDL keeps the output's viewport and clip aside while a texture is the target.
     SDL_Texture* before = SDL_GetRenderTarget(r_);
+    const auto output = OutputSize();
     if (SDL_SetRenderTarget(r_, t) != 0) {
       ReportOnce(std::string("Cannot draw into a texture: ") + SDL_GetError());
       return nullptr;
     }
+    // The size of the output still counts for the layout maths of the painting.
+    const auto outer = paintingOver_;
+    paintingOver_ = output;
     Check(SDL_SetRenderDrawColor(r_, 0, 0, 0, 0), "set the draw colour");
     Check(SDL_RenderClear(r_), "clear");
     paint();
     Flush();
+    paintingOver_ = outer;
     Check(SDL_SetRenderTarget(r_, before), "draw into the output again");
     return tex;
   }
@@ -386,6 +391,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
 
  private:
   std::pair<int, int> OutputSize() const {
+    if (paintingOver_) return *paintingOver_;  // SDL would give the texture's
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return {0, 0};
     return {w, h};
@@ -562,6 +568,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failedImages_;
   std::unordered_set<std::string> failedFonts_;
   std::unordered_set<std::string> reported_;
+  std::optional<std::pair<int, int>> paintingOver_;  // the output's size while painting a texture
   SDL_Texture* batchTex_ = nullptr;  // the texture of the geometry gathered so far
   std::vector<SDL_Vertex> batchVerts_;
   std::vector<int> batchIdx_;

@@ -1,0 +1,62 @@
+// The backdrop and the box: painted once, and painted again whenever what it
+// shows would come out different.
+#include "gameplay/field_box_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/engine.h"
+#include "support/headless_engine.h"
+#include "ui/palette.h"
+
+using namespace wz;
+
+namespace {
+
+bool Near(Color a, Color b) {
+  return std::abs(a.r - b.r) < 0.02f && std::abs(a.g - b.g) < 0.02f && std::abs(a.b - b.b) < 0.02f;
+}
+
+class FieldBoxViewTest : public ::testing::Test {
+ protected:
+  test::HeadlessEngine host{/*render=*/true};
+  Renderer& r = *host.engine->renderer();
+  Camera* cam = SceneObject::Create("Camera")->AddComponent<Camera>();
+  FieldBoxView* view = SceneObject::Create("Field")->AddComponent<FieldBoxView>();
+
+  Color At(Vec3 world) {
+    r.Clear(Color::Hex(0x000000));
+    view->Draw(r, *cam);
+    Vec2 p = cam->WorldToScreen(world);
+    return r.ReadPixel(int(std::lround(p.x)), int(std::lround(p.y)));
+  }
+  // The middle of the left wall of the frame.
+  Vec3 LeftWall() const { return {view->left - view->frame / 2, 0, 0}; }
+};
+
+TEST_F(FieldBoxViewTest, ShowsTheFrameTheInsideAndTheHills) {
+  EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
+  EXPECT_TRUE(Near(At({0, 0, 0}), palette::FieldInside));
+  EXPECT_TRUE(Near(At({-5.f, -9.2f, 0}), palette::BackgroundLow));
+}
+
+TEST_F(FieldBoxViewTest, IsPaintedAgainWhenTheCameraTheOutputOrTheBoxChange) {
+  ASSERT_TRUE(Near(At(LeftWall()), palette::Frame));
+  // Zoomed out: the wall is nearer the middle of the picture.
+  cam->orthographicSize = 14;
+  EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
+  // Moved: the same world point is elsewhere on screen.
+  cam->transform().localPosition = {0.3f, -2, -10};
+  EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
+  // A narrower picture (pillarboxed).
+  cam->viewport = {0.1f, 0, 0.8f, 1};
+  EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
+  // A narrower box: its wall moves in, and where it stood is backdrop.
+  const Vec3 wasWall = LeftWall();
+  view->left = -3.5f;
+  EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
+  EXPECT_FALSE(Near(At(wasWall), palette::Frame));
+}
+
+}  // namespace
