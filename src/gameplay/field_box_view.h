@@ -17,7 +17,7 @@ class FieldBoxView : public wz::Drawable {
   // what it depends on changes (a resized window, a moved camera, new sizes).
   struct Painted {
     wz::TexturePtr texture;
-    float values[12] = {};  // what the picture was painted for
+    float values[10] = {};  // what the picture was painted for
   };
   void Paint(wz::Renderer& r, const wz::Camera& cam, wz::Vec2 shift) const;
   wz::NotCopied<Painted> painted_;
