@@ -46,9 +46,11 @@ TEST_F(FieldBoxViewTest, IsPaintedAgainWhenTheCameraTheOutputOrTheBoxChange) {
   // Zoomed out: the wall is nearer the middle of the picture.
   cam->orthographicSize = 14;
   EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
-  // Moved: the same world point is elsewhere on screen.
-  cam->transform().localPosition = {0.3f, -2, -10};
+  // Moved sideways, then down: the same world point is elsewhere on screen.
+  cam->transform().localPosition = {0.3f, 0, -10};
   EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
+  cam->transform().localPosition = {0.3f, -2, -10};
+  EXPECT_TRUE(Near(At({0, -8.16f, 0}), palette::Frame));  // the bottom of the frame
   // A narrower picture (pillarboxed).
   cam->viewport = {0.1f, 0, 0.8f, 1};
   EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
