@@ -129,6 +129,19 @@ class Transform {
   SceneObject* owner_ = nullptr;
 };
 
+namespace detail {
+// Small numbers for component types, handed out as AddComponent meets them.
+int NewComponentType();
+template <class T>
+int ComponentType() {
+  static const int type = NewComponentType();
+  return type;
+}
+// Per asked type T, per component type: 0 not asked yet, 1 is a T, 2 is not.
+template <class T>
+inline std::vector<uint8_t> isA;
+}  // namespace detail
+
 class Component : public Object {
  public:
   Component() = default;
@@ -183,9 +196,24 @@ class Component : public Object {
   }
   uint8_t frameCalls() const { return frameCalls_; }
 
+  // This component as a T, or null: dynamic_cast, asked once per component
+  // type and remembered (lookups run every frame; main thread only).
+  template <class T>
+  T* As() {
+    if (componentType_ < 0) return dynamic_cast<T*>(this);
+    auto& known = detail::isA<T>;
+    if (size_t(componentType_) >= known.size()) known.resize(size_t(componentType_) + 1, 0);
+    uint8_t& k = known[size_t(componentType_)];
+    if (k == 0) k = dynamic_cast<T*>(this) ? 1 : 2;
+    if (k == 2) return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(this);
+    else return dynamic_cast<T*>(this);  // an interface beside Component
+  }
+
  private:
   friend class SceneObject;
   friend class Engine;
+  friend SceneObject* Clone(const SceneObject&, SceneObject*);
   // Where the component is in its life; never copied.
   struct Lifecycle {
     SceneObject* object = nullptr;
@@ -197,6 +225,7 @@ class Component : public Object {
   NotCopied<Lifecycle> life_;
   bool enabled_ = true;
   uint8_t frameCalls_ = kAllFrameCalls;  // unknown type: every list may hold it
+  int16_t componentType_ = -1;           // detail::ComponentType of its class; -1 unknown
 };
 
 // Components derive from ComponentBase<Self> to be copyable by templates.
@@ -274,20 +303,21 @@ class SceneObject : public Object {
   T* AddComponent(A&&... args) {
     // nullptr when refused (the object is being destroyed).
     auto c = std::make_unique<T>(std::forward<A>(args)...);
-    c->frameCalls_ = Component::FrameCallsOf<T>();
+    c->Component::frameCalls_ = Component::FrameCallsOf<T>();
+    c->Component::componentType_ = int16_t(detail::ComponentType<T>());
     return static_cast<T*>(AttachComponent(std::move(c)));
   }
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto p = dynamic_cast<T*>(c.get())) return p;
+      if (auto p = c->template As<T>()) return p;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+      if (auto p = c->template As<T>()) out.push_back(p);
     return out;
   }
   // This object first, then descendants depth-first in child order.
@@ -305,7 +335,7 @@ class SceneObject : public Object {
     std::vector<T*> out;
     Walk(includeInactive, [&](const SceneObject& o) {
       for (auto& c : o.components_)
-        if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        if (auto p = c->template As<T>()) out.push_back(p);
       return true;
     });
     return out;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/physics.h"
 #include "platform/tween.h"
 #include "support/game_fixture.h"
 
@@ -124,6 +125,42 @@ TEST_F(EngineTest, LookupsAmongDescendantsAndAncestors) {
   mid->SetActive(false);
   EXPECT_EQ(root->GetComponentsInChildren<Probe>(false).size(), 1u);
   EXPECT_EQ(root->GetComponentsInChildren<Probe>(true).size(), 2u);
+}
+
+class Shape : public ComponentBase<Shape> {};
+class Named {
+ public:
+  virtual ~Named() = default;
+  virtual std::string Name() const = 0;
+};
+class Star : public ComponentBase<Star>, public Named {
+ public:
+  std::string Name() const override { return "star"; }
+  std::unique_ptr<Component> CloneComponent() const override { return std::make_unique<Star>(*this); }
+};
+// Forgets to copy itself as itself: its copies are plain probes.
+class Forgetful : public Probe {};
+
+TEST_F(EngineTest, LookupsFindBasesInterfacesAndNeverAClassACopyIsNot) {
+  engine->StartScene("A");
+  SceneObject* o = SceneObject::Create("o");
+  o->AddComponent<Shape>();
+  auto* star = o->AddComponent<Star>();
+  auto* forgetful = o->AddComponent<Forgetful>();
+  for (int round = 0; round < 2; ++round) {  // the second round answers from what the first learnt
+    EXPECT_EQ(o->GetComponent<Star>(), star);
+    EXPECT_EQ(o->GetComponent<Named>(), static_cast<Named*>(star));
+    EXPECT_EQ(o->GetComponent<Named>()->Name(), "star");
+    EXPECT_EQ(o->GetComponent<Probe>(), forgetful);  // a derived class is found as its base
+    EXPECT_EQ(o->GetComponent<Forgetful>(), forgetful);
+    EXPECT_EQ(o->GetComponents<Component>().size(), 3u);
+    EXPECT_EQ(o->GetComponent<Body>(), nullptr);
+  }
+  SceneObject* copy = Clone(*o, nullptr);
+  ASSERT_NE(copy->GetComponent<Probe>(), nullptr);
+  EXPECT_EQ(copy->GetComponent<Forgetful>(), nullptr);
+  EXPECT_NE(copy->GetComponent<Star>(), nullptr);
+  EXPECT_NE(copy->GetComponent<Named>(), nullptr);
 }
 
 TEST_F(EngineTest, SceneLoadHappensAtTheEndOfTheFrameAndKeepsSurvivors) {

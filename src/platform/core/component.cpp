@@ -4,6 +4,13 @@
 
 namespace wz {
 
+namespace detail {
+int NewComponentType() {
+  static int next = 0;
+  return next++;
+}
+}  // namespace detail
+
 Component::~Component() = default;
 
 Transform& Component::transform() const { return life_.object->transform; }

@@ -328,6 +328,8 @@ SceneObject* Clone(const SceneObject& original, SceneObject* parent) {
     map.Add(&s, &d);
     for (auto& c : s.components()) {
       auto cc = c->CloneComponent();
+      // A class that does not copy itself gives its base: that type is unknown.
+      if (typeid(*cc) != typeid(*c)) cc->componentType_ = -1;
       map.Add(c.get(), cc.get());
       d.AttachComponent(std::move(cc));
     }
