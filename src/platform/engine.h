@@ -200,6 +200,7 @@ class Component : public Object {
   // type and remembered (lookups run every frame; main thread only).
   template <class T>
   T* As() {
+    if constexpr (std::is_base_of_v<T, Component>) return this;
     if (componentType_ < 0) return dynamic_cast<T*>(this);
     auto& known = detail::isA<T>;
     if (size_t(componentType_) >= known.size()) known.resize(size_t(componentType_) + 1, 0);
