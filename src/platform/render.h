@@ -53,9 +53,16 @@ class Renderer {
   // the output's size meanwhile. Translucent parts come out right
   // where they lie over opaque ones. Null when this renderer cannot draw into
   // textures: then draw directly.
-  virtual TexturePtr PaintTexture(int /*width*/, int /*height*/, const std::function<void()>& /*paint*/) {
+  // With `replace`, what is painted replaces the texture's pixels instead of
+  // blending with them: a mesh that never overlaps itself keeps its picture's
+  // own translucent edges exactly, for drawing later over anything.
+  virtual TexturePtr PaintTexture(int /*width*/, int /*height*/, const std::function<void()>& /*paint*/,
+                                  bool /*replace*/ = false) {
     return nullptr;
   }
+  // Textured meshes cost far more than pictures (SDL's software renderer):
+  // meshes that hold still are worth keeping as pictures.
+  virtual bool meshesAreCostly() const { return false; }
 
   // Pictures: SVG rasterised at the asked size, PNG as it is. Null and an
   // error line when the file cannot be read. Cached by path and size.

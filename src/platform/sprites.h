@@ -84,6 +84,25 @@ class SpriteView : public Drawable {
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<SpriteView>(*this);
   }
+  // Whether the last Draw showed the deformed mesh as a kept picture.
+  bool drewKeptPicture() const { return kept_.drawn; }
+
+ private:
+  // Where meshes are costly, a mesh that holds still is painted once into a
+  // picture of its own and that picture is shown while no vertex strays more
+  // than a third of a pixel from where it was painted.
+  struct KeptPicture {
+    TexturePtr texture;
+    std::weak_ptr<Texture> source;  // the sprite's texture it was painted from
+    Color tint;
+    RectF at;                   // output pixels
+    std::vector<Vec2> painted;  // the vertices it shows
+    std::vector<Vec2> last;     // the vertices of the last frame
+    int stillFrames = 0;
+    bool drawn = false;
+  };
+  void DrawSkinned(Renderer& r, const Camera& cam, const SkinnedSprite& skin);
+  NotCopied<KeptPicture> kept_;
 };
 
 // A mesh over the sprite, bound to bone transforms: a 9 x 9 grid over the

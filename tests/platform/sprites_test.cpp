@@ -285,6 +285,78 @@ TEST_F(SkinnedSpriteTest, SpriteViewDrawsTheDeformedMesh) {
   }
 }
 
+// A skinned animal drawn by the software renderer: once it holds still it is
+// shown as a picture of its own, pixel for pixel what the mesh draws.
+class KeptMeshTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cam = SceneObject::Create("Camera")->AddComponent<Camera>();
+    root = SceneObject::Create("Animal");
+    root->transform.localPosition = {0.37f, -1.21f, 0};
+    BuildAnimal(root);
+    view = root->AddComponent<SpriteView>();
+    view->sprite = LoadSprite("animals/frog.svg", 256, 256, 256.f / kSide);
+    view->color = Color::Hex(0xFFE0D0, 0.9f);
+  }
+  // One frame of the animal over a patterned background; the whole picture.
+  std::vector<Color> Frame() {
+    Renderer& r = *host.engine->renderer();
+    r.Clear(Color::Hex(0x203040));
+    r.FillCircle({270, 380}, 90, Color::Hex(0xC0FFC0, 0.7f));
+    view->Draw(r, *cam);
+    std::vector<Color> px;
+    for (int y = 300; y < 660; y += 2)
+      for (int x = 150; x < 400; x += 2) px.push_back(r.ReadPixel(x, y));
+    return px;
+  }
+  static int Differ(const std::vector<Color>& a, const std::vector<Color>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::abs(a[i].r - b[i].r) > 1.5f / 255 || std::abs(a[i].g - b[i].g) > 1.5f / 255 ||
+          std::abs(a[i].b - b[i].b) > 1.5f / 255)
+        ++n;
+    return n;
+  }
+  HeadlessEngine host{/*render=*/true, 540, 960, WOBBLE_ASSETS_DIR};
+  Camera* cam = nullptr;
+  SceneObject* root = nullptr;
+  SpriteView* view = nullptr;
+};
+
+TEST_F(KeptMeshTest, AStillMeshIsShownAsItsOwnPictureThatLooksTheSame) {
+  ASSERT_TRUE(host.engine->renderer()->meshesAreCostly());
+  std::vector<Color> direct = Frame();
+  EXPECT_FALSE(view->drewKeptPicture());
+  Frame();
+  std::vector<Color> kept = Frame();
+  ASSERT_TRUE(view->drewKeptPicture());
+  // The same but for a rare pixel on a triangle's edge: the picture's
+  // vertices are the mesh's moved by whole pixels, rounding and all.
+  EXPECT_LE(Differ(direct, kept), 4);
+  EXPECT_LE(Differ(direct, Frame()), 4);
+  EXPECT_TRUE(view->drewKeptPicture());
+}
+
+TEST_F(KeptMeshTest, AMovedOrRetintedMeshIsDrawnAsAMeshAgain) {
+  Frame();
+  Frame();
+  std::vector<Color> before = Frame();
+  ASSERT_TRUE(view->drewKeptPicture());
+  // A bone moved by two pixels: the picture would be out of place.
+  SceneObject* bone = root->GetComponent<SkinnedSprite>()->bones[2].get();
+  bone->transform.SetPosition(bone->transform.position() + Vec3{2.f / cam->PixelsPerUnit(), 0, 0});
+  std::vector<Color> moved = Frame();
+  EXPECT_FALSE(view->drewKeptPicture());
+  EXPECT_GT(Differ(before, moved), 0);
+  Frame();
+  Frame();
+  EXPECT_TRUE(view->drewKeptPicture());
+  // A new tint shows at once (a still mesh is painted again straight away).
+  view->color = Color::Hex(0xFF0000);
+  std::vector<Color> red = Frame();
+  EXPECT_GT(Differ(moved, red), 100);
+}
+
 // -------------------------------------------------------- ParticleEmitter
 
 TEST(Particles, BurstThenRateForTheDurationThenAllDie) {

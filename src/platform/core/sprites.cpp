@@ -112,33 +112,81 @@ RectF DrawArea() { return DrawArea(OutputSize()); }
 // -------------------------------------------------------------- SpriteView
 
 namespace {
-void DrawSkinned(Renderer& r, const Camera& cam, const SkinnedSprite& skin, const Sprite& sprite,
-                 Color tint) {
-  std::vector<Vec2> pos, uv;
-  std::vector<int> idx;
+// Frames a mesh must hold still before it is kept as a picture, and how far
+// (in pixels) its vertices may stray before the picture is painted again.
+constexpr int kStillFramesToKeep = 2;
+constexpr float kKeptTolerance = 0.34f;
+
+bool Within(const std::vector<Vec2>& a, const std::vector<Vec2>& b, float tolerance) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i].x - b[i].x) > tolerance || std::abs(a[i].y - b[i].y) > tolerance) return false;
+  return true;
+}
+}  // namespace
+
+void SpriteView::DrawSkinned(Renderer& r, const Camera& cam, const SkinnedSprite& skin) {
+  // Scratch buffers shared by every animal: drawing runs on one thread.
+  static std::vector<Vec2> pos, uv;
+  static std::vector<int> idx;
+  static std::vector<Vertex> verts;
+  KeptPicture& k = kept_;
+  k.drawn = false;
   skin.BuildWorldMesh(pos, uv, idx);
   if (pos.empty()) return;
-  std::vector<Vertex> verts(pos.size());
+  verts.resize(pos.size());
   Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
   for (size_t i = 0; i < pos.size(); ++i) {
     Vec2 s = cam.WorldToScreen(pos[i]);
-    verts[i] = {s, tint, uv[i]};
+    pos[i] = s;
+    verts[i] = {s, color, uv[i]};
     lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
     hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
   }
   // The art is square: one side for both keeps squashes in the same bucket.
   int side = int(std::lround(std::max(hi.x - lo.x, hi.y - lo.y)));
-  TexturePtr tex = sprite.TextureFor(r, side, side);
-  if (tex) r.DrawGeometry(tex.get(), verts, idx);
+  TexturePtr tex = sprite->TextureFor(r, side, side);
+  if (!tex) return;
+  if (!r.meshesAreCostly()) {
+    r.DrawGeometry(tex.get(), verts, idx);
+    return;
+  }
+  if (k.texture && k.source.lock() == tex && k.tint == color && Within(pos, k.painted, kKeptTolerance)) {
+    r.DrawTexture(*k.texture, k.at, 0, Color::White());
+    k.drawn = true;
+    return;
+  }
+  k.stillFrames = Within(pos, k.last, kKeptTolerance) ? k.stillFrames + 1 : 0;
+  k.last = pos;
+  k.texture.reset();
+  if (k.stillFrames >= kStillFramesToKeep) {
+    // Whole pixels round the mesh, so the picture lands on the same pixels.
+    RectF at{std::floor(lo.x) - 1, std::floor(lo.y) - 1, 0, 0};
+    at.w = std::ceil(hi.x) + 1 - at.x;
+    at.h = std::ceil(hi.y) + 1 - at.y;
+    for (Vertex& v : verts) v.pos = v.pos - Vec2{at.x, at.y};
+    k.texture = r.PaintTexture(int(at.w), int(at.h), [&] { r.DrawGeometry(tex.get(), verts, idx); }, true);
+    if (k.texture) {
+      k.source = tex;
+      k.tint = color;
+      k.at = at;
+      k.painted = pos;
+      r.DrawTexture(*k.texture, k.at, 0, Color::White());
+      k.drawn = true;
+      return;
+    }
+    for (Vertex& v : verts) v.pos = v.pos + Vec2{at.x, at.y};
+  }
+  r.DrawGeometry(tex.get(), verts, idx);
 }
-}  // namespace
 
 void SpriteView::Draw(Renderer& r, const Camera& cam) {
   if (!sprite) return;
   if (auto* skin = object()->GetComponent<SkinnedSprite>(); skin && skin->enabled() && skin->bound()) {
-    DrawSkinned(r, cam, *skin, *sprite, color);
+    DrawSkinned(r, cam, *skin);
     return;
   }
+  kept_.drawn = false;
   Transform& t = transform();
   Vec2 base = (size.x != 0 || size.y != 0) ? size : sprite->worldSize();
   Vec3 scale = t.lossyScale();

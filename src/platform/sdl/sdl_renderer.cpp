@@ -154,10 +154,12 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     Check(SDL_SetTextureColorMod(t->sdl(), k.r, k.g, k.b), "tint a texture");
     Check(SDL_SetTextureAlphaMod(t->sdl(), k.a), "fade a texture");
     SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
+    if (replacing_) Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_NONE), "set the blend mode");
     // SDL turns clockwise on screen.
     Check(SDL_RenderCopyExF(r_, t->sdl(), nullptr, &rect, -double(angleDegrees), nullptr,
                             SDL_RendererFlip(flip)),
           "draw a texture");
+    if (replacing_) Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
   }
 
   void DrawGeometry(const Texture* tex, const std::vector<Vertex>& vertices,
@@ -253,7 +255,12 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     for (int i : {0, 1, 2, 0, 2, 3}) batchIdx_.push_back(base + i);
   }
 
-  TexturePtr PaintTexture(int width, int height, const std::function<void()>& paint) override {
+  bool meshesAreCostly() const override {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  }
+
+  TexturePtr PaintTexture(int width, int height, const std::function<void()>& paint, bool replace) override {
     if (width <= 0 || height <= 0) return nullptr;
     Flush();
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
@@ -272,12 +279,17 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     }
     // The size of the output still counts for the layout maths of the painting.
     const auto outer = paintingOver_;
+    const bool outerReplace = replacing_;
     paintingOver_ = output;
+    replacing_ = replace;
     Check(SDL_SetRenderDrawColor(r_, 0, 0, 0, 0), "set the draw colour");
     Check(SDL_RenderClear(r_), "clear");
+    if (replace) Check(SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE), "set the blend mode");
     paint();
     Flush();
+    if (replace) Check(SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND), "set the blend mode");
     paintingOver_ = outer;
+    replacing_ = outerReplace;
     Check(SDL_SetRenderTarget(r_, before), "draw into the output again");
     return tex;
   }
@@ -516,10 +528,12 @@ class SdlRenderer final : public Renderer, private TextureOwner {
       // must not darken them.
       Check(SDL_SetTextureColorMod(batchTex_, 255, 255, 255), "reset a texture tint");
       Check(SDL_SetTextureAlphaMod(batchTex_, 255), "reset a texture fade");
+      if (replacing_) Check(SDL_SetTextureBlendMode(batchTex_, SDL_BLENDMODE_NONE), "set the blend mode");
     }
     Check(SDL_RenderGeometry(r_, batchTex_, batchVerts_.data(), int(batchVerts_.size()), batchIdx_.data(),
                              int(batchIdx_.size())),
           "draw a mesh");
+    if (batchTex_ && replacing_) Check(SDL_SetTextureBlendMode(batchTex_, SDL_BLENDMODE_BLEND), "set the blend mode");
     batchVerts_.clear();
     batchIdx_.clear();
   }
@@ -569,6 +583,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   std::unordered_set<std::string> failedFonts_;
   std::unordered_set<std::string> reported_;
   std::optional<std::pair<int, int>> paintingOver_;  // the output's size while painting a texture
+  bool replacing_ = false;  // painting replaces pixels instead of blending
   SDL_Texture* batchTex_ = nullptr;  // the texture of the geometry gathered so far
   std::vector<SDL_Vertex> batchVerts_;
   std::vector<int> batchIdx_;
