@@ -97,27 +97,21 @@ void Jelly::OnCreate() {
   }
 }
 
-void Jelly::OnLateUpdate() {
-  if (canCollided) AlignCentreBone();
-}
-
-void Jelly::AlignCentreBone() {
-  if (ringRest_.empty() || bones9.size() != ringRest_.size() + 1) return;
+std::optional<float> Jelly::RingRotation() const {
+  if (ringRest_.empty() || bones9.size() != ringRest_.size() + 1) return std::nullopt;
   SceneObject* centre = bones9.back().get();
-  if (!centre) return;
+  if (!centre) return std::nullopt;
   Vec2 c = centre->transform.position().xy();
   float cross = 0, dot = 0;
   for (size_t i = 0; i < ringRest_.size(); ++i) {
     SceneObject* bone = bones9[i].get();
-    if (!bone) return;
+    if (!bone) return std::nullopt;
     Vec2 p = bone->transform.position().xy() - c;
     cross += ringRest_[i].x * p.y - ringRest_[i].y * p.x;
     dot += ringRest_[i].x * p.x + ringRest_[i].y * p.y;
   }
-  if (cross == 0 && dot == 0) return;
-  // The bones stand at 90 degrees to the root.
-  float ringDegrees = std::atan2(cross, dot) * kRadToDeg;
-  centre->transform.SetRotation(ringDegrees + 90.f);
+  if (cross == 0 && dot == 0) return std::nullopt;
+  return std::atan2(cross, dot) * kRadToDeg;
 }
 
 void Jelly::MakeJointsCollisions() {
@@ -175,7 +169,10 @@ GameFieldData Jelly::GetGameFieldData() {
   Vec3 p = t.position();
   d.x = RoundForSave(p.x);
   d.y = RoundForSave(p.y);
-  float rot = std::fmod(t.rotation(), 360.f);
+  // A free animal faces the way its ring has turned; one held or growing,
+  // the way its root stands (the bones stand at 90 degrees to it).
+  std::optional<float> ring = canCollided ? RingRotation() : std::nullopt;
+  float rot = std::fmod(ring ? *ring + 90.f : t.rotation(), 360.f);
   if (rot < 0) rot += 360.f;
   d.rotation = rot - 90.f;
   return d;

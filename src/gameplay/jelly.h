@@ -3,6 +3,7 @@
 // (eight around the rim, the centre last) tied by springs. The root carries
 // its own body, used while the animal is held or growing; in free play the
 // bones take over.
+#include <optional>
 #include <vector>
 
 #include "gameplay/on_collision_enter_listener_2d.h"
@@ -51,11 +52,12 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   void OnContactBegin(const wz::Contact& contact) override;  // simple bodies: the root's own
 
   void OnCreate() override;
-  void OnLateUpdate() override;
   void RemapReferences(const wz::CloneMap& map) override;
-  // Turns the centre bone with the ring, so the saved rotation is the
-  // animal's own and a restored animal faces the way it lay.
-  void AlignCentreBone();
+  // How far the ring has turned from how the template was made, in degrees:
+  // the saved rotation of a free animal, so a restored one faces the way it
+  // lay. Worked out when asked: turning the centre bone every frame would
+  // keep the pile from ever falling asleep.
+  std::optional<float> RingRotation() const;
 
   // Own body and collider of the root.
   wz::Body* OwnBody() const;

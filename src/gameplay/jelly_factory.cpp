@@ -84,7 +84,7 @@ std::unique_ptr<SceneObject> Build(AnimalSO& animal) {
     body->SetAngularDamping(2);
     b->GetComponent<CircleShape>()->SetFriction(0.3f);
   }
-  // The centre bone does not spin by itself: it turns with the ring (Jelly::AlignCentreBone).
+  // The centre bone does not spin: a free animal's turn is its ring's (Jelly::RingRotation).
   centre->GetComponent<Body>()->SetFixedRotation(true);
   animal.prefabGame = jelly;
   return root;

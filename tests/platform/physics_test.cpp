@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -364,6 +365,62 @@ TEST_F(PhysicsTest, GrowingScaleRebuildsTheCircleAndPushesANeighbourAway) {
   EXPECT_GT(Pos(neighbour).x, 1.49f);  // pushed out to radius 1 + 0.5
   EXPECT_EQ(rr->begins.size(), 1u);    // one contact, not one per rebuild
 }
+
+// A stack of three balls in a narrow box falls asleep; each of these wakes it.
+struct Wake {
+  const char* name;
+  std::function<void(SceneObject* bottom, SceneObject* middle)> wake;
+};
+
+std::vector<Wake> Wakes() {
+  return {
+      {"a push", [](SceneObject* b, SceneObject*) { b->GetComponent<Body>()->AddImpulse({0.3f, 0}); }},
+      {"a move by game code",
+       [](SceneObject*, SceneObject* m) { m->transform.SetPosition(m->transform.position() + Vec3{0.05f, 0, 0}); }},
+      {"a turn by game code", [](SceneObject*, SceneObject* m) { m->transform.SetRotation(35); }},
+      {"a growing shape", [](SceneObject* b, SceneObject*) { b->transform.localScale = {1.1f, 1.1f, 1}; }},
+      {"losing what it rests on", [](SceneObject* b, SceneObject*) { DestroyNow(b); }},
+      {"losing it to a switch", [](SceneObject* b, SceneObject*) { b->SetActive(false); }},
+      {"a ball falling on it", [](SceneObject*, SceneObject*) { SceneObject* o = SceneObject::Create("late");
+         o->transform.SetPosition({0, 4.2f, 0});
+         o->AddComponent<Body>();
+         o->AddComponent<CircleShape>()->SetRadius(0.5f); }},
+  };
+}
+
+void PrintTo(const Wake& w, std::ostream* os) { *os << w.name; }
+
+class SleepingStack : public PhysicsTest, public ::testing::WithParamInterface<Wake> {};
+
+TEST_P(SleepingStack, FallsAsleepHoldsStillAndWakesWhenDisturbed) {
+  Box({0, -0.5f}, {4, 1});
+  Box({-0.62f, 3}, {0.2f, 6});  // walls a hair wider than a ball
+  Box({0.62f, 3}, {0.2f, 6});
+  SceneObject* bottom = Ball({0, 0.5f});
+  SceneObject* middle = Ball({0, 1.5f});
+  SceneObject* top = Ball({0, 2.5f});
+  Body* topBody = top->GetComponent<Body>();
+  Advance(3);
+  for (SceneObject* o : {bottom, middle, top}) ASSERT_FALSE(o->GetComponent<Body>()->awake());
+  const Vec2 rest = Pos(top);
+  Advance(2);
+  EXPECT_EQ(Pos(top), rest);  // asleep, nothing creeps
+
+  GetParam().wake(bottom, middle);
+  bool woke = false;
+  for (int i = 0; i < 60 && !woke; ++i) {
+    Advance(kFrame);
+    woke = topBody->awake();
+  }
+  EXPECT_TRUE(woke) << "the stack slept through " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disturbances, SleepingStack, ::testing::ValuesIn(Wakes()), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (c == ' ') c = '_';
+  return n;
+});
 
 TEST_F(PhysicsTest, InterpolationBlendsTheLastTwoStepsWithoutTeleporting) {
   SceneObject* ball = Ball({0, 10});
