@@ -6,20 +6,18 @@
 // ten seconds of the settled field and then ten seconds with the bot playing;
 // the figures are percentiles of the frame's own work, in milliseconds.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "core/app_startup.h"
+#include "full_field.h"
 #include "core/game_manager.h"
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
 #include "platform/engine.h"
-#include "platform/file_store.h"
 #include "platform/frame_times.h"
 #include "platform/log.h"
 
@@ -30,18 +28,6 @@ namespace {
 constexpr float kFrame = 1.f / 60;
 constexpr int kMeasuredFrames = 600;
 constexpr float kSettleSeconds = 4;
-
-// The saved game of a 600 s bot game with seed 2: its three stored records.
-void WriteFullField(const std::string& dir) {
-  std::ifstream in(std::string(WOBBLE_BENCH_DATA) + "/full_field.json");
-  nlohmann::json files = nlohmann::json::parse(in);
-  std::filesystem::create_directories(dir);
-  for (auto& [name, json] : files.items()) {
-    FileStore file(name);
-    file.Add("json", json.get<std::string>());
-    file.SaveTo(FileStore::PathIn(dir, name), GameManager::StoragePassword());
-  }
-}
 
 bool HasDisplay() {
   const char* display = std::getenv("DISPLAY");

@@ -1,7 +1,10 @@
 // The game's physics step against plain Box2D with the same soft bodies, in
-// the same run: a settled field of N nine-bone animals (the game's 9.6 m box for 40, wider for more).
-// Each figure is measured step by step (mean and 99th percentile) and
-// reported with the plain Box2D baseline and the ratio between them.
+// the same run: a field of N nine-bone animals (the game's 9.6 m box for 40,
+// wider for more), kept awake in both worlds. Each figure is measured step by
+// step (mean and 99th percentile) and reported with the plain Box2D baseline
+// and the ratio between them. Then the game's own full field (47 animals, as
+// a long bot game leaves it): its step while kept awake against its step once
+// the pile has fallen asleep.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -14,7 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "core/app_startup.h"
+#include "core/game_manager.h"
+#include "full_field.h"
+#include "gameplay/game_controller.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 
 using namespace wz;
@@ -110,6 +118,7 @@ class GameField {
     // has its size before it enters the world.
     SceneManager::Register("Bench", 0, [this, animals](Scene&) { Build(animals); });
     engine_->StartScene("Bench");
+    engine_->physics().SetAllowSleeping(false);
   }
   ~GameField() {
     engine_.reset();
@@ -175,6 +184,7 @@ class GameField {
 class PlainField {
  public:
   PlainField(const std::vector<Animal>& animals, const std::vector<Wall>& walls) : world_(b2Vec2(0, -9.81f)) {
+    world_.SetAllowSleeping(false);
     b2Filter filter;
     filter.categoryBits = uint16_t(1u << layers::Index("Animals"));
     for (const Wall& w : walls) {
@@ -299,6 +309,63 @@ BENCHMARK(BM_PhysicsStep)
     ->Iterations(kMeasuredSteps)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The game's full field restored from its save: the step kept awake, then
+// the step once the pile sleeps, in the same run.
+void BM_FullFieldAsleep(benchmark::State& state) {
+  log::SetConsole(false);
+  const std::string dir = (std::filesystem::temp_directory_path() / "wobble-bench-sleep").string();
+  for (auto _ : state) {
+    std::filesystem::remove_all(dir);
+    WriteFullField(dir);
+    EngineConfig c;
+    c.headless = true;
+    c.render = false;
+    c.audio = false;
+    c.dataDir = dir;
+    c.assetsDir = WOBBLE_ASSETS_DIR;
+    c.seed = 2;
+    auto app = std::make_unique<AppStartup>(c);
+    Engine& engine = app->engine();
+    app->StartHeadless();
+    for (int i = 0; i < 60 * 60; ++i) {
+      GameController* gc = GameManager::Instance ? GameManager::Instance->gameController : nullptr;
+      if (gc && gc->canSaveGameField) break;
+      engine.Advance(kDt);
+    }
+    engine.Advance(2);
+    PhysicsWorld& world = engine.physics();
+    auto measure = [&] {
+      std::vector<double> ms;
+      for (int i = 0; i < kMeasuredSteps; ++i) ms.push_back(TimeMs([&] { world.Step(kDt); }));
+      return ms;
+    };
+    world.SetAllowSleeping(false);
+    std::vector<double> awake = measure();
+    world.SetAllowSleeping(true);
+    // Frames, not bare steps: the game runs as it does for a player until the pile rests.
+    int frames = 0;
+    auto sleeping = [&] { return world.awakeBodyCount() == 0; };
+    while (!sleeping() && frames < 60 * 60) {
+      engine.Advance(kDt);
+      ++frames;
+    }
+    std::vector<double> settled = measure();
+    double a99 = P99(awake), s99 = P99(settled);
+    state.counters["bodies"] = double(world.bodyCount());
+    state.counters["awake_p99_ms"] = a99;
+    state.counters["awake_mean_ms"] = Mean(awake);
+    state.counters["settled_p99_ms"] = s99;
+    state.counters["settled_mean_ms"] = Mean(settled);
+    state.counters["settled_over_awake_p99"] = a99 > 0 ? s99 / a99 : 0;
+    state.counters["seconds_to_sleep"] = sleeping() ? frames * double(kDt) : -1;
+    state.SetIterationTime(0.001);
+    app.reset();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_FullFieldAsleep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -230,12 +230,17 @@ class PhysicsWorld {
   void SetGravity(Vec2 g);
   int velocityIterations = 8;
   int positionIterations = 3;
+  // Bodies at rest fall asleep (on by default); benchmarks switch it off to
+  // measure a pile that never rests.
+  void SetAllowSleeping(bool on);
+  bool allowSleeping() const;
   // One fixed step: pushes moved objects into bodies, steps, writes poses
   // back and delivers the events collected during the step.
   void Step(float dt);
   // Draw-time interpolation between the last two steps (alpha 0..1).
   void Interpolate(float alpha);
   size_t bodyCount() const;
+  size_t awakeBodyCount() const;  // simulated dynamic bodies not asleep
   size_t jointCount() const;
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -196,6 +196,8 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 Vec2 PhysicsWorld::gravity() const { return FromB2(impl_->world.GetGravity()); }
 void PhysicsWorld::SetGravity(Vec2 g) { impl_->world.SetGravity(ToB2(g)); }
+void PhysicsWorld::SetAllowSleeping(bool on) { impl_->world.SetAllowSleeping(on); }
+bool PhysicsWorld::allowSleeping() const { return impl_->world.GetAllowSleeping(); }
 
 void PhysicsWorld::Step(float dt) {
   impl_->SyncBeforeStep();
@@ -217,6 +219,13 @@ void PhysicsWorld::Interpolate(float alpha) {
 }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::awakeBodyCount() const {
+  size_t n = 0;
+  for (Body* body : impl_->bodies)
+    if (b2Body* b = body->impl_->b; b->GetType() != b2_staticBody && b->IsEnabled() && b->IsAwake()) ++n;
+  return n;
+}
+
 size_t PhysicsWorld::jointCount() const { return size_t(impl_->world.GetJointCount()); }
 
 }  // namespace wz
