@@ -14,10 +14,12 @@
 
 using namespace wz;
 
-Bot* Bot::Attach() {
+Bot* Bot::Attach(uint64_t seed) {
   SceneObject* obj = SceneObject::Create("Bot");
   KeepAcrossScenes(obj);
-  return obj->AddComponent<Bot>();
+  Bot* bot = obj->AddComponent<Bot>();
+  bot->random_ = random::Generator(seed);
+  return bot;
 }
 
 Vec2 Bot::ScreenAt(float worldX) const {
@@ -51,8 +53,8 @@ float Bot::ChooseTarget() {
   std::vector<float> same;
   for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
     if (held && j != held && j->canCollided && j->animalID == held->animalID) same.push_back(j->GetCenterPos().x);
-  if (!same.empty() && random::Range(0, 10) < 7) return same[size_t(random::Range(0, int(same.size())))];
-  return random::RangeF(gc->fieldLeft + 0.6f, gc->fieldRight - 0.6f);
+  if (!same.empty() && random_.Range(0, 10) < 7) return same[size_t(random_.Range(0, int(same.size())))];
+  return random_.RangeF(gc->fieldLeft + 0.6f, gc->fieldRight - 0.6f);
 }
 
 void Bot::OnUpdate() {
@@ -69,7 +71,7 @@ void Bot::OnUpdate() {
       if (!gc->lastAnimal || !gc->canDropAnimal || !gc->canMoveAnimal) return;
       targetX_ = ChooseTarget();
       currentX_ = gc->lastAnimal->transform().position().x;
-      movesLeft_ = 8 + random::Range(0, 10);
+      movesLeft_ = 8 + random_.Range(0, 10);
       in.PointerDown(ScreenAt(currentX_));
       phase_ = Phase::Moving;
       break;

@@ -237,8 +237,14 @@ class PhysicsWorld {
   // One fixed step: pushes moved objects into bodies, steps, writes poses
   // back and delivers the events collected during the step.
   void Step(float dt);
-  // Draw-time interpolation between the last two steps (alpha 0..1).
+  // Draw-time interpolation between the last two steps (alpha 0..1): the
+  // blended poses are written into the objects for drawing, and
+  // EndInterpolation puts back, to the bit, what the step left, so game code
+  // never sees a blend (a game plays the same drawn or not).
   void Interpolate(float alpha);
+  void EndInterpolation();
+  // A digest of every body's pose, velocity and sleep, to tell two runs apart.
+  uint64_t StateHash() const;
   size_t bodyCount() const;
   size_t awakeBodyCount() const;  // simulated dynamic bodies not asleep
   size_t jointCount() const;

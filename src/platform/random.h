@@ -1,6 +1,9 @@
 #pragma once
-// One shared generator for the whole game, seeded from the OS or --seed.
+// One shared generator for the whole game, seeded from the OS or --seed, and
+// generators of their own for players that must not change the game's draws
+// (the bot: a recorded bot game replays without it).
 #include <cstdint>
+#include <random>
 
 namespace wz::random {
 
@@ -10,5 +13,18 @@ void SeedFromOS();
 int Range(int minInclusive, int maxExclusive);
 // Uniform float in [min, max].
 float RangeF(float min, float max);
+// How many numbers the shared generator has given since it was seeded: a
+// replay that draws differently shows up here.
+uint64_t Draws();
+
+class Generator {
+ public:
+  explicit Generator(uint64_t seed) : gen_(seed) {}
+  int Range(int minInclusive, int maxExclusive);
+  float RangeF(float min, float max);
+
+ private:
+  std::mt19937_64 gen_;
+};
 
 }  // namespace wz::random

@@ -168,6 +168,7 @@ void PhysicsWorld::Impl::AddBody(Body& body) {
 
 void PhysicsWorld::Impl::RemoveBody(Body& body, bool quiet) {
   Body::Impl& I = *body.impl_;
+  std::erase_if(blended, [&](const Blended& b) { return b.body == &body; });
   bool was = suppress;
   suppress = was || quiet;
   DropJointsOf(I.b);

@@ -109,6 +109,15 @@ struct PhysicsWorld::Impl : b2ContactListener {
   std::vector<Handle<Component>> receivers;
   // Contacts ended while an object is switched off or destroyed end quietly.
   bool suppress = false;
+  // What the interpolation overwrote, to put back after drawing.
+  struct Blended {
+    Body* body;
+    Vec3 localPosition;
+    float localRotation;
+    Vec2 lastPos;
+    float lastRot;
+  };
+  std::vector<Blended> blended;
   uint32_t matrixVersion = 0;
 
   void BeginContact(b2Contact* c) override { Record(c, true); }

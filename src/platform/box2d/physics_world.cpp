@@ -200,6 +200,7 @@ void PhysicsWorld::SetAllowSleeping(bool on) { impl_->world.SetAllowSleeping(on)
 bool PhysicsWorld::allowSleeping() const { return impl_->world.GetAllowSleeping(); }
 
 void PhysicsWorld::Step(float dt) {
+  EndInterpolation();
   impl_->SyncBeforeStep();
   impl_->world.Step(dt, velocityIterations, positionIterations);
   impl_->WriteAfterStep();
@@ -207,15 +208,46 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::Interpolate(float alpha) {
+  EndInterpolation();
   for (Body* body : impl_->bodies) {
     if (!body->interpolate_) continue;
     Body::Impl& I = *body->impl_;
     if (I.b->GetType() == b2_staticBody || !I.b->IsEnabled()) continue;
+    const Transform& t = body->object()->transform;
+    impl_->blended.push_back({body, t.localPosition, t.localRotation, I.lastPos, I.lastRot});
     b2Vec2 p = I.prevPos + alpha * (I.curPos - I.prevPos);
     float a = I.prevAngle + alpha * (I.curAngle - I.prevAngle);
     // Counted as written, so the blend is not taken for a teleport.
     impl_->WritePose(*body, p, a);
   }
+}
+
+void PhysicsWorld::EndInterpolation() {
+  // Drawing moves nothing and destroys nothing: every body is still there.
+  for (const Impl::Blended& b : impl_->blended) {
+    Transform& t = b.body->object()->transform;
+    t.localPosition = b.localPosition;
+    t.localRotation = b.localRotation;
+    b.body->impl_->lastPos = b.lastPos;
+    b.body->impl_->lastRot = b.lastRot;
+  }
+  impl_->blended.clear();
+}
+
+uint64_t PhysicsWorld::StateHash() const {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits
+  auto mix = [&](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  };
+  for (Body* body : impl_->bodies) {
+    const b2Body* b = body->impl_->b;
+    const b2Vec2 p = b->GetPosition(), v = b->GetLinearVelocity();
+    const float values[6] = {p.x, p.y, b->GetAngle(), v.x, v.y, b->GetAngularVelocity()};
+    const uint8_t flags = uint8_t(b->IsAwake()) | uint8_t(b->IsEnabled()) << 1;
+    mix(values, sizeof values);
+    mix(&flags, 1);
+  }
+  return h;
 }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }

@@ -254,6 +254,7 @@ void Engine::Frame(float unscaledDt) {
       renderer_->Present();
       if (timed) sample.presentMs = lap();
     }
+    physics_->EndInterpolation();
   }
 
   e.RunDeferred();  // left over only when an exception cut a walk short

@@ -1,32 +1,49 @@
 #include "platform/random.h"
 
-#include <random>
-
 namespace wz::random {
 namespace {
 std::mt19937_64& Gen() {
   static std::mt19937_64 gen{std::random_device{}()};
   return gen;
 }
+uint64_t gDraws = 0;
+
+int RangeOf(std::mt19937_64& g, int minInclusive, int maxExclusive) {
+  if (maxExclusive <= minInclusive) return minInclusive;
+  std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
+  return d(g);
+}
+
+float RangeFOf(std::mt19937_64& g, float min, float max) {
+  if (max <= min) return min;
+  std::uniform_real_distribution<float> d(min, max);
+  return d(g);
+}
 }  // namespace
 
-void Seed(uint64_t seed) { Gen().seed(seed); }
+void Seed(uint64_t seed) {
+  Gen().seed(seed);
+  gDraws = 0;
+}
 
 void SeedFromOS() {
   std::random_device rd;
-  Gen().seed((uint64_t(rd()) << 32) ^ rd());
+  Seed((uint64_t(rd()) << 32) ^ rd());
 }
 
 int Range(int minInclusive, int maxExclusive) {
-  if (maxExclusive <= minInclusive) return minInclusive;
-  std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
-  return d(Gen());
+  ++gDraws;
+  return RangeOf(Gen(), minInclusive, maxExclusive);
 }
 
 float RangeF(float min, float max) {
-  if (max <= min) return min;
-  std::uniform_real_distribution<float> d(min, max);
-  return d(Gen());
+  ++gDraws;
+  return RangeFOf(Gen(), min, max);
 }
+
+uint64_t Draws() { return gDraws; }
+
+int Generator::Range(int minInclusive, int maxExclusive) { return RangeOf(gen_, minInclusive, maxExclusive); }
+float Generator::RangeF(float min, float max) { return RangeFOf(gen_, min, max); }
 
 }  // namespace wz::random
