@@ -15,14 +15,17 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "core/app_startup.h"
 #include "core/game_manager.h"
+#include "core/game_state_lines.h"
 #include "gameplay/bot.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"
 #include "platform/engine.h"
+#include "platform/game_record.h"
 #include "platform/install_layout.h"
 #include "platform/temporary_folder.h"
 
@@ -83,10 +86,17 @@ CLI::Validator Check(std::string (*problem)(const std::string&)) {
   return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
 }
 
-int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::string& screenshot,
-            bool bot) {
-  config.headless = headless;
-  config.render = !headless || !screenshot.empty();
+struct Run {
+  bool headless = false;
+  float seconds = 10;
+  std::string screenshot;
+  bool bot = false;
+  std::unique_ptr<wz::GameRecord> record;  // being made, or to replay
+};
+
+int RunGame(wz::EngineConfig config, Run run) {
+  config.headless = run.headless;
+  config.render = !run.headless || !run.screenshot.empty();
   std::unique_ptr<AppStartup> app;
   try {
     app = std::make_unique<AppStartup>(config);
@@ -94,12 +104,37 @@ int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::st
     std::fprintf(stderr, "wobble: cannot start: %s\n", e.what());
     return 1;
   }
-  if (!headless) return app->RunWindow();
-  app->StartHeadless();
-  if (bot) Bot::Attach();
-  app->engine().Advance(seconds);
-  if (!screenshot.empty() && !app->engine().SaveScreenshot(screenshot)) return 1;
-  return 0;
+  wz::Engine& engine = app->engine();
+  wz::GameRecord* record = run.record.get();
+  const bool replay = record && record->replaying();
+  if (record) {
+    if (replay && !record->language().empty()) engine.SetSystemLanguage(record->language());
+    record->SetStateProbe(GameStateLines);
+    engine.SetRecord(std::move(run.record));
+  }
+  int status = 0;
+  if (!run.headless) {
+    status = app->RunWindow();
+  } else {
+    app->StartHeadless();
+    if (run.bot) Bot::Attach(*config.seed);
+    // A replay runs as long as its recording.
+    if (replay) {
+      while (!engine.quitRequested()) engine.Advance(1.f / 60);
+    } else {
+      engine.Advance(run.seconds);
+    }
+    if (!run.screenshot.empty() && !engine.SaveScreenshot(run.screenshot)) status = 1;
+  }
+  if (replay) {
+    if (!record->done()) {
+      std::cout << "Replay stopped before the end of the recording\n";
+      return wz::GameRecord::kDivergedExitCode;
+    }
+    std::cout << record->verdict() << "\n";
+    return record->exitCode();
+  }
+  return status;
 }
 
 }  // namespace
@@ -110,6 +145,7 @@ int main(int argc, char** argv) {
   std::string dataDir, assetsDir, screenshot;
   std::optional<uint64_t> seed;
   bool headless = false, bot = false, frameTimes = false;
+  std::string recordPath, replayPath;
   float seconds = 10;
   int width = 540, height = 960;
   const std::string ownFolder = wz::DefaultDataDir();
@@ -138,6 +174,16 @@ int main(int argc, char** argv) {
       ->type_name("FILE.png")
       ->check(Check(ScreenshotProblem));
   app.add_flag("--bot", bot, "Headless: a bot plays by the pointer");
+  app.add_option("--record", recordPath,
+                 "Record the game into FILE: the seed, the build, the data folder as it starts, every input "
+                 "event and each frame's times")
+      ->type_name("FILE");
+  app.add_option("--replay", replayPath,
+                                   "Play back a recorded game (headless or in the window) from a fresh data "
+                                   "folder, and say whether it ends exactly as recorded (exit 3 when not)")
+      ->type_name("FILE")
+      ->excludes("--record")
+      ->excludes("--seed");
   app.add_flag("--frame-times", frameTimes,
                "Log the percentiles of each frame's own work at exit (the window then paces its "
                "frames by sleeping instead of vsync, so presenting counts only its own work; "
@@ -169,6 +215,14 @@ int main(int argc, char** argv) {
                               std::cout,
                               savesJson ? SaveInspector::Format::Json : SaveInspector::Format::Text);
 
+  if (!replayPath.empty() && bot) {
+    std::cerr << "wobble: a replay plays the recorded input; leave out --bot\n";
+    return 2;
+  }
+  if (!replayPath.empty() && app.get_option("--seconds")->count()) {
+    std::cerr << "wobble: a replay runs as long as its recording; leave out --seconds\n";
+    return 2;
+  }
   if (!headless && (!screenshot.empty() || bot)) {
     std::cerr << "wobble: --screenshot and --bot need --headless\n";
     return 2;
@@ -179,10 +233,25 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  Run run;
+  run.headless = headless;
+  run.seconds = seconds;
+  run.screenshot = screenshot;
+  run.bot = bot;
+  std::string error;
+  if (!replayPath.empty()) {
+    run.record = wz::GameRecord::Replay(replayPath, error);
+    if (!run.record) {
+      std::cerr << "wobble: cannot replay: " << error << "\n";
+      return 1;
+    }
+    seed = run.record->seed();
+  }
   // A headless run never touches the player's saves unless asked to, and two
-  // runs of one command start from the same empty folder.
+  // runs of one command start from the same empty folder; a replay starts
+  // from the recorded folder alone.
   std::unique_ptr<wz::TemporaryFolder> scratch;
-  if (headless && dataDir.empty()) {
+  if ((headless || run.record) && dataDir.empty()) {
     try {
       scratch = std::make_unique<wz::TemporaryFolder>("wobble-headless");
     } catch (const std::exception& e) {
@@ -190,6 +259,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     dataDir = scratch->path();
+  }
+  if (run.record && !run.record->RestoreDataFolder(dataDir, error)) {
+    std::cerr << "wobble: cannot replay: " << error << "\n";
+    return 1;
+  }
+  // Recorded games and the bot's choices always know their seed.
+  if ((!recordPath.empty() || run.bot) && !seed)
+    seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
+  if (!recordPath.empty()) {
+    run.record = wz::GameRecord::Record(recordPath, dataDir.empty() ? wz::DefaultDataDir() : dataDir, *seed, error);
+    if (!run.record) {
+      std::cerr << "wobble: cannot record: " << error << "\n";
+      return 1;
+    }
   }
   wz::EngineConfig config;
   config.dataDir = dataDir;
@@ -201,5 +284,5 @@ int main(int argc, char** argv) {
   config.restoreWindow = !widthOpt->count() && !heightOpt->count();
   config.frameTimes = frameTimes;
   config.vsync = !frameTimes;
-  return RunGame(config, headless, seconds, screenshot, bot);
+  return RunGame(config, std::move(run));
 }

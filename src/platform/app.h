@@ -44,7 +44,9 @@ class App {
   static std::string Version() { return WOBBLE_VERSION; }
   // Device language as a lower-case ISO 639-1 code ("ru", "uk", "en"...).
   std::string SystemLanguage() const;
-  void SetSystemLanguageForTests(std::string code) { systemLanguageOverride_ = std::move(code); }
+  void SetSystemLanguageForTests(std::string code) { SetSystemLanguage(std::move(code)); }
+  // What the device says from now on (a replay says what the recorded one said).
+  void SetSystemLanguage(std::string code) { systemLanguageOverride_ = std::move(code); }
   bool OpenURL(const std::string& url);
   [[noreturn]] static void ExitProcess(int status);
   void SetMultiTouch(bool on) { multiTouch_ = on; }

@@ -33,6 +33,7 @@ class PhysicsWorld;
 class Tweens;
 class Collider;
 class Body;
+class GameRecord;
 struct Contact;
 
 // Base of everything a Handle can point at: carries the life token.
@@ -478,6 +479,11 @@ class Engine : public App {
   bool quitRequested() const { return quit_; }
 
   bool SaveScreenshot(const std::string& pngPath);
+  // A recording being made of this game, or a replay driving it; the engine
+  // runs it frame by frame (see game_record.h). Set before the first frame.
+  void SetRecord(std::unique_ptr<GameRecord> record);
+  GameRecord* record() { return record_.get(); }
+
   // Each frame's own work, kept when config().frameTimes is on.
   const FrameTimes& frameTimes() const { return frameTimes_; }
   FrameTimes& frameTimes() { return frameTimes_; }
@@ -531,6 +537,7 @@ class Engine : public App {
   bool quit_ = false;
   int exitCode_ = 0;
   FrameTimes frameTimes_;
+  std::unique_ptr<GameRecord> record_;
 };
 
 }  // namespace wz

@@ -62,6 +62,9 @@ class Input {
   Vec2 pointerPosition() const { return pointer_; }
   bool pointerHeld() const { return pointerHeld_; }
 
+  // Replays: the live events waiting are dropped (the recorded ones count).
+  void DropQueued() { queue_.clear(); }
+
   // Engine: takes this frame's events and updates the key state.
   std::vector<InputEvent> BeginFrame();
 

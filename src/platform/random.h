@@ -13,9 +13,9 @@ void SeedFromOS();
 int Range(int minInclusive, int maxExclusive);
 // Uniform float in [min, max].
 float RangeF(float min, float max);
-// How many numbers the shared generator has given since it was seeded: a
-// replay that draws differently shows up here.
-uint64_t Draws();
+// A digest of every number the shared generator has given since it was
+// seeded: a replay that draws differently, or from another seed, shows here.
+uint64_t Fingerprint();
 
 class Generator {
  public:

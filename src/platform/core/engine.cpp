@@ -11,8 +11,10 @@
 #include "platform/core/engine_impl.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/output_size.h"
 #include "platform/data_folder.h"
 #include "platform/event_bus.h"
+#include "platform/game_record.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -103,6 +105,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
 }
 
 Engine::~Engine() {
+  // The recorded game ends with the state its last frame left.
+  if (record_) record_->Finish();
   if (config_.frameTimes && !frameTimes_.empty())
     log::Info("Frame times ({} renderer{}): {}", renderer_ ? renderer_->name() : std::string("no"),
               !config_.headless && !config_.vsync ? ", vsync off" : "", frameTimes_.Summary());
@@ -122,8 +126,11 @@ Engine::~Engine() {
   renderer_.reset();
   audio_.reset();
   impl_->window.reset();
+  record_.reset();
   gEngine = nullptr;
 }
+
+void Engine::SetRecord(std::unique_ptr<GameRecord> record) { record_ = std::move(record); }
 
 std::string Engine::AssetPath(const std::string& relative) const {
   if (config_.assetsDir.empty()) return relative;
@@ -172,6 +179,7 @@ void DrawDrawables(Engine::Impl& e, Renderer& r) {
 }
 
 void DrawFrame(Engine::Impl& e, Renderer& r) {
+  ScopedOutput output(r);  // drawing goes by the real picture, whatever a replay reckons in
   Camera* cam = Camera::main();
   r.Clear(cam ? cam->background : Color::Hex(0xFFF3E0));
   DrawDrawables(e, r);
@@ -182,6 +190,12 @@ void DrawFrame(Engine::Impl& e, Renderer& r) {
 }  // namespace
 
 void Engine::Frame(float unscaledDt) {
+  // A replay runs the recorded time step with the recorded input, and ends
+  // when it has no frame left.
+  if (record_ && !record_->FrameStarts(*this, unscaledDt)) {
+    Quit(record_->exitCode());
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const bool timed = config_.frameTimes;
   const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
@@ -196,11 +210,23 @@ void Engine::Frame(float unscaledDt) {
   // Input: pointer events go to the interface, keys are read by game code,
   // pause and focus changes go to every component.
   auto events = input_->BeginFrame();
+  if (record_) record_->InputTaken(events);
   RoutePointerEvents(events);
   for (const InputEvent& ev : events) e.ApplyAppEvent(ev);
 
-  // Work handed over by other threads.
-  if (gMainThreadQueue.pending()) e.RunPosted();
+  // Work handed over by other threads; a replay runs as many as the
+  // recording did in this frame, waiting for them when they are late.
+  if (record_ && record_->replaying()) {
+    if (size_t n = record_->PostedToRun()) {
+      if (gMainThreadQueue.TakeFirst(n, e.posted, std::chrono::milliseconds(GameRecord::kPostedPatienceMs)))
+        e.RunBatch();
+      else
+        record_->PostedMissing(*this, 0);
+    }
+  } else {
+    size_t ran = gMainThreadQueue.pending() ? e.RunPosted() : 0;
+    if (record_) record_->PostedRan(ran);
+  }
 
   // Fixed steps on game time.
   e.accumulator += e.deltaTime;
@@ -260,6 +286,7 @@ void Engine::Frame(float unscaledDt) {
   e.RunDeferred();  // left over only when an exception cut a walk short
   e.ProcessDestroyQueue();
   e.ApplySceneLoad();
+  if (record_) record_->FrameEnds(*this);
   if (timed) {
     sample.logicMs += lap();  // end-of-frame destruction and scene change
     frameTimes_.Add(sample);
@@ -324,11 +351,17 @@ bool Engine::Post(std::function<void()> action) {
 bool Engine::paused() const { return impl_->paused; }
 bool Engine::focused() const { return impl_->focused; }
 
-void Engine::Impl::RunPosted() {
-  // One batch: what is posted while it runs waits for the next frame. A
-  // failing action is reported and the others still run (one may be a
-  // granted reward).
+size_t Engine::Impl::RunPosted() {
+  // One batch: what is posted while it runs waits for the next frame.
   gMainThreadQueue.TakeAll(posted);
+  size_t n = posted.size();
+  RunBatch();
+  return n;
+}
+
+void Engine::Impl::RunBatch() {
+  // A failing action is reported and the others still run (one may be a
+  // granted reward).
   for (size_t i = 0; i < posted.size(); ++i) {
     try {
       posted[i]();
@@ -398,8 +431,11 @@ int Engine::Run(const std::string& firstScene) {
 }
 
 void App::ExitProcess(int status) {
-  // The process ends without unwinding: keep where the window was.
+  // The process ends without unwinding: keep where the window was, and the
+  // recorded game's end.
   if (Engine::Exists() && EngineImpl().window) EngineImpl().window->SaveState();
+  if (Engine::Exists())
+    if (GameRecord* r = Engine::Get().record()) r->Finish();
   std::_Exit(status);
 }
 

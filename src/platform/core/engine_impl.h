@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,12 +46,16 @@ struct Engine::Impl {
   int64_t frameCount = 0;
 
   std::unique_ptr<SdlWindow> window;
+  // A replay's picture size, which pointer positions and layout are reckoned
+  // in outside drawing; drawing keeps the real output's.
+  std::optional<Vec2> logicalOutput;
   // The interface's pointer captures and drags (ui_routing.cpp), per engine.
   std::shared_ptr<void> pointerRouting;
 
   // Posted actions: the batch being run, reused from frame to frame.
   std::vector<std::function<void()>> posted;
-  void RunPosted();
+  size_t RunPosted();  // everything posted so far; returns how many ran
+  void RunBatch();
   bool paused = false, focused = true;
   void ApplyAppEvent(const InputEvent& e);
 

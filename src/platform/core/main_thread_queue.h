@@ -3,6 +3,7 @@
 // engine's Post). Process-wide, so a thread may post whether or not an engine
 // is running; it is open only while one runs.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,10 @@ class MainThreadQueue {
   // Main thread: moves everything queued into `batch` (empty, its capacity
   // reused for the next posts), in the order posted.
   void TakeAll(std::vector<Action>& batch);
+  // Main thread, replays: moves the first `count` queued into `batch`,
+  // waiting up to `patience` for them to be posted; false (and nothing
+  // taken) when they did not all come.
+  bool TakeFirst(size_t count, std::vector<Action>& batch, std::chrono::milliseconds patience);
   void Open();
   void Close();  // refuses from now on; what was accepted stays to be taken
 

@@ -1,6 +1,7 @@
 #pragma once
 // The size of the picture being drawn, for layout maths that runs outside a
 // draw call (pointer routing, game code converting points).
+#include "platform/core/engine_impl.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/render.h"
@@ -15,12 +16,14 @@ inline const Renderer*& OutputOverride() {
 }
 }  // namespace detail
 
-// The renderer being drawn to, else the engine's; 540 x 960 when nothing
-// draws (headless logic tests).
+// The renderer being drawn to, else a replay's recorded size, else the
+// engine's renderer; 540 x 960 when nothing draws (headless logic tests).
 inline Vec2 OutputSize() {
   if (const Renderer* o = detail::OutputOverride()) return {float(o->width()), float(o->height())};
-  if (Engine::Exists())
+  if (Engine::Exists()) {
+    if (EngineImpl().logicalOutput) return *EngineImpl().logicalOutput;
     if (Renderer* r = Engine::Get().renderer()) return {float(r->width()), float(r->height())};
+  }
   return {540, 960};
 }
 

@@ -6,7 +6,15 @@ std::mt19937_64& Gen() {
   static std::mt19937_64 gen{std::random_device{}()};
   return gen;
 }
-uint64_t gDraws = 0;
+constexpr uint64_t kFnvStart = 1469598103934665603ull;
+uint64_t gFingerprint = kFnvStart;
+
+template <class T>
+T Noted(T v) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&v);
+  for (size_t i = 0; i < sizeof v; ++i) gFingerprint = (gFingerprint ^ p[i]) * 1099511628211ull;
+  return v;
+}
 
 int RangeOf(std::mt19937_64& g, int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
@@ -23,7 +31,7 @@ float RangeFOf(std::mt19937_64& g, float min, float max) {
 
 void Seed(uint64_t seed) {
   Gen().seed(seed);
-  gDraws = 0;
+  gFingerprint = kFnvStart;
 }
 
 void SeedFromOS() {
@@ -31,17 +39,11 @@ void SeedFromOS() {
   Seed((uint64_t(rd()) << 32) ^ rd());
 }
 
-int Range(int minInclusive, int maxExclusive) {
-  ++gDraws;
-  return RangeOf(Gen(), minInclusive, maxExclusive);
-}
+int Range(int minInclusive, int maxExclusive) { return Noted(RangeOf(Gen(), minInclusive, maxExclusive)); }
 
-float RangeF(float min, float max) {
-  ++gDraws;
-  return RangeFOf(Gen(), min, max);
-}
+float RangeF(float min, float max) { return Noted(RangeFOf(Gen(), min, max)); }
 
-uint64_t Draws() { return gDraws; }
+uint64_t Fingerprint() { return gFingerprint; }
 
 int Generator::Range(int minInclusive, int maxExclusive) { return RangeOf(gen_, minInclusive, maxExclusive); }
 float Generator::RangeF(float min, float max) { return RangeFOf(gen_, min, max); }

@@ -1,0 +1,464 @@
+// Recording a game frame by frame and playing it back (see game_record.h).
+#include "platform/game_record.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/engine_impl.h"
+#include "platform/core/output_size.h"
+#include "platform/crypto.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+
+namespace wz {
+
+namespace fs = std::filesystem;
+// Ordered keys and 32-bit floats: times and positions print short and read back exactly.
+using Json = wz::json::Json;
+
+struct GameRecord::Frame {
+  int64_t number = 0;
+  float dt = 0, gdt = 0;
+  std::vector<InputEvent> input;
+  size_t posted = 0;
+  uint64_t digest = 0;
+  std::optional<uint64_t> check;
+  std::optional<Vec2> output;
+};
+
+namespace {
+
+constexpr int kFormat = 1;
+
+// FNV-1a, 64 bits: digests need to tell runs apart, not resist attackers.
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void Add(const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    Add(&v, sizeof v);
+  }
+  void Add(const std::string& s) {
+    Add(s.data(), s.size());
+    Add(uint8_t(0));
+  }
+};
+
+std::string Hex(uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::optional<uint64_t> FromHex(const Json& j) {
+  if (!j.is_string()) return std::nullopt;
+  const std::string& s = j.get_ref<const std::string&>();
+  if (s.size() != 16 || s.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+  return std::stoull(s, nullptr, 16);
+}
+
+struct Named {
+  InputEvent::Type type;
+  const char* name;
+};
+constexpr Named kEventNames[] = {
+    {InputEvent::Type::PointerDown, "down"},   {InputEvent::Type::PointerMove, "move"},
+    {InputEvent::Type::PointerUp, "up"},       {InputEvent::Type::KeyDown, "key-down"},
+    {InputEvent::Type::KeyUp, "key-up"},       {InputEvent::Type::Wheel, "wheel"},
+    {InputEvent::Type::Paused, "pause"},       {InputEvent::Type::Resumed, "resume"},
+    {InputEvent::Type::FocusLost, "blur"},     {InputEvent::Type::FocusGained, "focus"},
+};
+constexpr const char* kKeyNames[] = {"Escape", "Space", "Down", "Left", "Right", "P"};
+static_assert(std::size(kKeyNames) == size_t(Key::Count));
+
+bool IsPointer(InputEvent::Type t) {
+  return t == InputEvent::Type::PointerDown || t == InputEvent::Type::PointerMove || t == InputEvent::Type::PointerUp;
+}
+bool IsKey(InputEvent::Type t) { return t == InputEvent::Type::KeyDown || t == InputEvent::Type::KeyUp; }
+
+// ["down", x, y] (a pointer other than the first adds its id), ["key-down",
+// "Space"], ["wheel", x, y, notches], ["pause"].
+Json EventToJson(const InputEvent& e) {
+  Json j = Json::array();
+  for (const Named& n : kEventNames)
+    if (n.type == e.type) j.push_back(n.name);
+  if (IsPointer(e.type) || e.type == InputEvent::Type::Wheel) {
+    j.push_back(e.screen.x);
+    j.push_back(e.screen.y);
+  }
+  if (IsPointer(e.type) && e.pointerId != 0) j.push_back(e.pointerId);
+  if (e.type == InputEvent::Type::Wheel) j.push_back(e.wheel);
+  if (IsKey(e.type)) j.push_back(kKeyNames[std::clamp(int(e.key), 0, int(Key::Count) - 1)]);
+  return j;
+}
+
+std::optional<InputEvent> EventFromJson(const Json& j) {
+  if (!j.is_array() || j.empty() || !j[0].is_string()) return std::nullopt;
+  InputEvent e{};
+  bool known = false;
+  for (const Named& n : kEventNames)
+    if (j[0] == n.name) e.type = n.type, known = true;
+  if (!known) return std::nullopt;
+  auto number = [&](size_t i) -> std::optional<float> {
+    if (i >= j.size() || !j[i].is_number()) return std::nullopt;
+    return j[i].get<float>();
+  };
+  if (IsPointer(e.type) || e.type == InputEvent::Type::Wheel) {
+    auto x = number(1), y = number(2);
+    if (!x || !y) return std::nullopt;
+    e.screen = {*x, *y};
+  }
+  if (IsPointer(e.type) && j.size() > 3) {
+    if (!j[3].is_number_integer()) return std::nullopt;
+    e.pointerId = j[3].get<int>();
+  }
+  if (e.type == InputEvent::Type::Wheel) {
+    auto w = number(3);
+    if (!w) return std::nullopt;
+    e.wheel = *w;
+  }
+  if (IsKey(e.type)) {
+    if (j.size() < 2 || !j[1].is_string()) return std::nullopt;
+    auto it = std::find(std::begin(kKeyNames), std::end(kKeyNames), j[1].get<std::string>());
+    if (it == std::end(kKeyNames)) return std::nullopt;
+    e.key = Key(it - std::begin(kKeyNames));
+  }
+  return e;
+}
+
+bool SkippedFromData(const fs::path& rel) {
+  const std::string name = rel.filename().string();
+  // The log is written by the run itself, the window's place is not the game's.
+  return rel.extension() == ".log" || rel.extension() == ".tmp" || name == "window.json";
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+GameRecord::~GameRecord() {
+  if (out_) {
+    if (!replaying_ && !finished_) log::Warning("The recording {} ends without the game's final state", path_);
+    std::fclose(out_);
+  }
+}
+
+std::string GameRecord::ThisBuild() {
+  static const std::string build = [] {
+    // The program's own file: a different build may round differently.
+    Fnv f;
+    f.Add(ReadAll("/proc/self/exe"));
+    return App::Version() + "+" + Hex(f.h);
+  }();
+  return build;
+}
+
+GameRecord::GameRecord() : current_(std::make_unique<Frame>()) {}
+
+std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const std::string& dataDir, uint64_t seed,
+                                               std::string& error) {
+  std::unique_ptr<GameRecord> r(new GameRecord());
+  r->seed_ = seed;
+  r->build_ = ThisBuild();
+  r->path_ = path;
+  size_t total = 0;
+  std::error_code ec;
+  if (!dataDir.empty() && fs::is_directory(dataDir, ec)) {
+    const fs::path recordFile = fs::weakly_canonical(path, ec);
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(dataDir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      fs::path rel = fs::relative(it->path(), dataDir, ec);
+      if (ec || SkippedFromData(rel) || fs::weakly_canonical(it->path(), ec) == recordFile) continue;
+      files.push_back(rel);
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& rel : files) {
+      std::string bytes = ReadAll(fs::path(dataDir) / rel);
+      total += bytes.size();
+      if (total > kMaxDataBytes) {
+        error = "the data folder " + dataDir + " holds more than " + std::to_string(kMaxDataBytes >> 20) +
+                " MB; record a game started from a fresh folder";
+        return nullptr;
+      }
+      r->files_.emplace_back(rel.generic_string(), std::move(bytes));
+    }
+  }
+  r->out_ = std::fopen(path.c_str(), "w");
+  if (!r->out_) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  // The header is written when the engine runs its first frame: the output
+  // size and the language are known only then.
+  return r;
+}
+
+std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return nullptr;
+  }
+  std::unique_ptr<GameRecord> r(new GameRecord());
+  r->replaying_ = true;
+  std::string text;
+  int64_t lineNo = 0;
+  auto bad = [&](const std::string& why) {
+    error = path + ", line " + std::to_string(lineNo) + ": " + why;
+    return nullptr;
+  };
+  int64_t expected = 1;
+  while (std::getline(in, text)) {
+    ++lineNo;
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+      // A game that was killed may leave half a line at the end.
+      if (in.peek() == EOF) break;
+      return bad("not a line of a recording");
+    }
+    if (lineNo == 1) {
+      if (j.value("wobble_record", 0) != kFormat) return bad("not a Wobble Zoo recording of format " + std::to_string(kFormat));
+      if (!j.contains("seed") || !j["seed"].is_number_unsigned()) return bad("no seed");
+      r->seed_ = j["seed"].get<uint64_t>();
+      r->build_ = j.value("build", "");
+      r->version_ = j.value("version", "");
+      r->language_ = j.value("language", "");
+      if (j.contains("output") && j["output"].is_array() && j["output"].size() == 2)
+        r->output_ = {j["output"][0].get<float>(), j["output"][1].get<float>()};
+      if (j.contains("data") && j["data"].is_object()) {
+        for (auto& [name, value] : j["data"].items()) {
+          auto bytes = value.is_string() ? crypto::Base64Decode(value.get<std::string>()) : std::nullopt;
+          fs::path rel(name);
+          if (!bytes || rel.is_absolute() || name.find("..") != std::string::npos)
+            return bad("a damaged data file " + name);
+          r->files_.emplace_back(name, std::string(bytes->begin(), bytes->end()));
+        }
+      }
+      continue;
+    }
+    if (j.contains("end")) {
+      if (!j.contains("state") || !j["state"].is_array()) return bad("a final state that is not a list");
+      std::vector<std::string> state;
+      for (auto& line : j["state"]) state.push_back(line.is_string() ? line.get<std::string>() : line.dump());
+      r->endState_ = std::move(state);
+      break;
+    }
+    Frame f;
+    if (!j.contains("f") || !j["f"].is_number_integer() || j["f"].get<int64_t>() != expected)
+      return bad("frame " + std::to_string(expected) + " expected");
+    f.number = expected++;
+    if (!j.contains("dt") || !j["dt"].is_number() || !j.contains("gdt") || !j["gdt"].is_number())
+      return bad("a frame without its time steps");
+    f.dt = j["dt"].get<float>();
+    f.gdt = j["gdt"].get<float>();
+    if (j.contains("in")) {
+      if (!j["in"].is_array()) return bad("input that is not a list");
+      for (auto& e : j["in"]) {
+        auto ev = EventFromJson(e);
+        if (!ev) return bad("an input event that cannot be read: " + e.dump());
+        f.input.push_back(*ev);
+      }
+    }
+    f.posted = j.value("posted", size_t(0));
+    auto digest = j.contains("h") ? FromHex(j["h"]) : std::nullopt;
+    if (!digest) return bad("a frame without its digest");
+    f.digest = *digest;
+    if (j.contains("check")) {
+      f.check = FromHex(j["check"]);
+      if (!f.check) return bad("a damaged check");
+    }
+    if (j.contains("out") && j["out"].is_array() && j["out"].size() == 2)
+      f.output = Vec2{j["out"][0].get<float>(), j["out"][1].get<float>()};
+    r->frames_.push_back(std::move(f));
+  }
+  if (lineNo == 0) return bad("empty");
+  return r;
+}
+
+bool GameRecord::RestoreDataFolder(const std::string& dir, std::string& error) const {
+  std::error_code ec;
+  if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) {
+    error = "a replay starts from the recorded data folder only: " + dir + " is not empty";
+    return false;
+  }
+  for (const auto& [name, bytes] : files_) {
+    fs::path p = fs::path(dir) / name;
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) {
+      error = "cannot write " + p.string();
+      return false;
+    }
+  }
+  return true;
+}
+
+void GameRecord::WriteLine(const std::string& line) {
+  if (!out_) return;
+  std::fputs(line.c_str(), out_);
+  std::fputc('\n', out_);
+  std::fflush(out_);  // a crash keeps every frame before it
+}
+
+uint64_t GameRecord::Digest(Engine& engine, bool withProbe) {
+  Fnv f;
+  f.Add(engine.physics().StateHash());
+  f.Add(random::Fingerprint());
+  f.Add(Time::time());
+  f.Add(Time::unscaledTime());
+  f.Add(Time::timeScale());
+  if (withProbe && probe_)
+    for (const std::string& l : probe_()) f.Add(l);
+  return f.h;
+}
+
+bool GameRecord::FrameStarts(Engine& engine, float& realDt) {
+  Engine::Impl& e = EngineImpl();
+  if (!replaying_) {
+    if (frame_ == 0) {
+      // The header, now that the engine can say what it draws on.
+      output_ = OutputSize();
+      language_ = engine.SystemLanguage();
+      Json h = {{"wobble_record", kFormat}, {"version", App::Version()}, {"build", build_},
+                {"seed", seed_},            {"language", language_},    {"output", {output_.x, output_.y}}};
+      Json data = Json::object();
+      for (const auto& [name, bytes] : files_) data[name] = crypto::Base64Encode(crypto::Bytes(bytes.begin(), bytes.end()));
+      h["data"] = std::move(data);
+      WriteLine(h.dump());
+    }
+    *current_ = Frame{};
+    current_->number = ++frame_;
+    current_->dt = realDt;
+    if (Vec2 out = OutputSize(); out != output_) current_->output = output_ = out;
+    return true;
+  }
+  if (next_ >= frames_.size() || done_) {
+    done_ = true;
+    return false;
+  }
+  const Frame& f = frames_[next_];
+  if (next_ == 0) e.logicalOutput = output_;
+  if (f.output) e.logicalOutput = *f.output;
+  realDt = f.dt;
+  // The recorded input takes the place of the live one.
+  engine.input().DropQueued();
+  for (const InputEvent& ev : f.input) engine.input().Push(ev);
+  return true;
+}
+
+void GameRecord::InputTaken(const std::vector<InputEvent>& events) {
+  if (!replaying_) current_->input = events;
+}
+
+size_t GameRecord::PostedToRun() const { return replaying_ && next_ < frames_.size() ? frames_[next_].posted : 0; }
+
+void GameRecord::PostedRan(size_t count) {
+  if (!replaying_) current_->posted = count;
+}
+
+void GameRecord::PostedMissing(Engine& engine, size_t came) {
+  Diverged(engine, "the recording ran " + std::to_string(PostedToRun()) +
+                       " actions handed over by other threads here, and only " + std::to_string(came) +
+                       " came within " + std::to_string(kPostedPatienceMs / 1000) + " s");
+}
+
+void GameRecord::Diverged(Engine& engine, const std::string& why) {
+  done_ = true;
+  matched_ = false;
+  verdict_ = "Replay diverged at frame " + std::to_string(next_ < frames_.size() ? frames_[next_].number : frame_) +
+             ": " + why;
+  if (build_ != ThisBuild()) verdict_ += " (recorded with build " + build_ + ", replayed with " + ThisBuild() + ")";
+  engine.Quit(kDivergedExitCode);
+}
+
+void GameRecord::FrameEnds(Engine& engine) {
+  if (!replaying_) {
+    const Frame& c = *current_;
+    Json f = {{"f", c.number}, {"dt", c.dt}, {"gdt", Time::deltaTime()}};
+    if (!c.input.empty()) {
+      Json in = Json::array();
+      for (const InputEvent& e : c.input) in.push_back(EventToJson(e));
+      f["in"] = std::move(in);
+    }
+    if (c.posted) f["posted"] = c.posted;
+    if (c.output) f["out"] = {c.output->x, c.output->y};
+    f["h"] = Hex(Digest(engine, false));
+    if (frame_ % kCheckEvery == 0) f["check"] = Hex(Digest(engine, true));
+    WriteLine(f.dump());
+    return;
+  }
+  if (done_) return;
+  const Frame& f = frames_[next_];
+  if (Time::deltaTime() != f.gdt) {
+    std::ostringstream why;
+    why.precision(9);
+    why << "the game's time step was " << Time::deltaTime() << " s instead of " << f.gdt << " s";
+    return Diverged(engine, why.str());
+  }
+  if (Digest(engine, false) != f.digest)
+    return Diverged(engine, "the physics, the random draws or the clocks differ from the recording's");
+  if (f.check && Digest(engine, true) != *f.check)
+    return Diverged(engine, "the field, the score, the coins or the collection differ from the recording's");
+  ++next_;
+  if (next_ < frames_.size()) return;
+
+  // The last recorded frame: the game must end as the recording did.
+  done_ = true;
+  const std::string frames = std::to_string(frames_.size()) + " frames";
+  if (!endState_) {
+    matched_ = true;
+    verdict_ = "Replay matches the recording up to its last frame (" + frames +
+               ", every check the same); the recording has no final state to compare, as its game did not end "
+               "normally";
+    engine.Quit(0);
+    return;
+  }
+  std::vector<std::string> state = probe_ ? probe_() : std::vector<std::string>();
+  if (state == *endState_) {
+    matched_ = true;
+    std::string summary;
+    for (const std::string& l : state)
+      if (l.rfind("animal ", 0) != 0) summary += (summary.empty() ? "" : ", ") + l;
+    size_t animals = size_t(std::count_if(state.begin(), state.end(), [](const std::string& l) {
+      return l.rfind("animal ", 0) == 0;
+    }));
+    verdict_ = "Replay matches the recording: " + frames + ", the same field (" + std::to_string(animals) +
+               " animals), " + summary + ", bit for bit";
+    engine.Quit(0);
+    return;
+  }
+  size_t i = 0;
+  while (i < state.size() && i < endState_->size() && state[i] == (*endState_)[i]) ++i;
+  std::string recorded = i < endState_->size() ? (*endState_)[i] : "(nothing)";
+  std::string replayed = i < state.size() ? state[i] : "(nothing)";
+  --next_;  // report the last frame
+  Diverged(engine, "the game ended otherwise: recorded \"" + recorded + "\", replayed \"" + replayed + "\"");
+}
+
+void GameRecord::Finish() {
+  if (replaying_ || finished_ || !out_ || frame_ == 0) return;
+  finished_ = true;
+  Json end = {{"end", frame_}, {"state", probe_ ? probe_() : std::vector<std::string>()}};
+  WriteLine(end.dump());
+}
+
+}  // namespace wz

@@ -1,0 +1,121 @@
+#pragma once
+// Recorded games. A recording keeps what a game starts from (the seed, the
+// build, the language, the size of the picture, the files of the data folder)
+// and then, frame by frame, the real and game time steps, every input event,
+// how many actions other threads handed over, and digests of the state. A
+// replay plays it back on the engine, headless or in the window, and says
+// whether it ended with the same field, score, coins and collection, to the
+// bit, or at which frame it went its own way.
+//
+// The file is JSON lines: a header line ({"wobble_record": 1, "seed": ...,
+// "data": {file: base64}}), one line per frame ({"f": 1, "dt": ..., "gdt":
+// ..., "in": [...], "posted": n, "h": digest, "check": digest}) and, when the
+// game ended normally, a last line with the game's final state ({"end": n,
+// "state": [...]}). Written as the game runs, so a game that crashes leaves
+// every frame up to the crash.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace wz {
+
+class Engine;
+struct InputEvent;
+
+class GameRecord {
+ public:
+  // The game's state as lines of text: what a replay must end with (the
+  // field, the score, the coins, the collection). Hashed into a check every
+  // kCheckEvery frames and kept whole at the end.
+  using StateProbe = std::function<std::vector<std::string>()>;
+  static constexpr int kCheckEvery = 60;
+  // A data folder bigger than this is not copied into a recording.
+  static constexpr size_t kMaxDataBytes = size_t(16) << 20;
+  // How long a replay waits for an action another thread has not handed over yet.
+  static constexpr int kPostedPatienceMs = 10000;
+  // What a replay exits with when it did not end as recorded.
+  static constexpr int kDivergedExitCode = 3;
+
+  ~GameRecord();
+  GameRecord(const GameRecord&) = delete;
+  GameRecord& operator=(const GameRecord&) = delete;
+
+  // Starts recording into `path` a game about to start from `dataDir` with
+  // `seed`; the folder's files are copied in as they are now (the log and
+  // the window's place left out). Null with `error` when the file cannot be
+  // written or the folder is too big.
+  static std::unique_ptr<GameRecord> Record(const std::string& path, const std::string& dataDir, uint64_t seed,
+                                            std::string& error);
+  // Reads a recording to replay; null with `error` when it cannot be read.
+  static std::unique_ptr<GameRecord> Replay(const std::string& path, std::string& error);
+
+  bool replaying() const { return replaying_; }
+  uint64_t seed() const { return seed_; }
+  const std::string& language() const { return language_; }
+  const std::string& recordedBuild() const { return build_; }
+  // This program: its version and a digest of its own file.
+  static std::string ThisBuild();
+  // Replays: writes the recorded files into `dir`, which must be empty or
+  // not exist yet (a replay starts from the recorded folder and nothing else).
+  bool RestoreDataFolder(const std::string& dir, std::string& error) const;
+
+  void SetStateProbe(StateProbe probe) { probe_ = std::move(probe); }
+
+  // Replays: every recorded frame has been played, or the replay went its
+  // own way. verdict() then says which, for the player; exitCode() is 0 when
+  // it matched.
+  bool done() const { return done_; }
+  const std::string& verdict() const { return verdict_; }
+  int exitCode() const { return matched_ ? 0 : kDivergedExitCode; }
+  // Recordings: writes the final state (once; the engine calls it when it stops).
+  void Finish();
+
+  // The engine's side, in Engine::Frame. FrameStarts gives the real time
+  // step to run (a replay's is the recorded one, and its input goes into the
+  // queue in place of the live input); false when a replay has no frame left.
+  bool FrameStarts(Engine& engine, float& realDt);
+  void InputTaken(const std::vector<InputEvent>& events);
+  // Replays: how many of the actions other threads posted this frame runs.
+  size_t PostedToRun() const;
+  void PostedRan(size_t count);
+  // Replays: the recorded actions did not all come; the replay stops there.
+  void PostedMissing(Engine& engine, size_t came);
+  void FrameEnds(Engine& engine);
+
+ private:
+  struct Frame;
+  GameRecord();
+  void Diverged(Engine& engine, const std::string& why);
+  // The physics, the random draws and the clocks; with the probe, the game's state too.
+  uint64_t Digest(Engine& engine, bool withProbe);
+  void WriteLine(const std::string& line);
+
+  bool replaying_ = false;
+  uint64_t seed_ = 0;
+  std::string build_, language_, version_;
+  Vec2 output_;
+  std::vector<std::pair<std::string, std::string>> files_;  // relative path, bytes
+  StateProbe probe_;
+
+  // Recording
+  std::FILE* out_ = nullptr;
+  std::string path_;
+  int64_t frame_ = 0;
+  std::unique_ptr<Frame> current_;  // the frame being recorded
+  bool finished_ = false;
+
+  // Replaying
+  std::vector<Frame> frames_;
+  std::optional<std::vector<std::string>> endState_;
+  size_t next_ = 0;  // index of the frame being played
+  bool done_ = false, matched_ = false;
+  std::string verdict_;
+};
+
+}  // namespace wz
