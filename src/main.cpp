@@ -19,7 +19,6 @@
 
 #include "core/app_startup.h"
 #include "core/game_manager.h"
-#include "core/game_state_lines.h"
 #include "gameplay/bot.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
@@ -107,11 +106,7 @@ int RunGame(wz::EngineConfig config, Run run) {
   wz::Engine& engine = app->engine();
   wz::GameRecord* record = run.record.get();
   const bool replay = record && record->replaying();
-  if (record) {
-    if (replay && !record->language().empty()) engine.SetSystemLanguage(record->language());
-    record->SetStateProbe(GameStateLines);
-    engine.SetRecord(std::move(run.record));
-  }
+  app->UseRecord(std::move(run.record));
   int status = 0;
   if (!run.headless) {
     status = app->RunWindow();

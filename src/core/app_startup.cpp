@@ -1,6 +1,7 @@
 #include "core/app_startup.h"
 
 #include "core/game_content.h"
+#include "core/game_state_lines.h"
 #include "core/lite_localization.h"
 #include "core/scenes.h"
 #include "core/tag_manager.h"
@@ -35,3 +36,10 @@ AppStartup::~AppStartup() {
 void AppStartup::StartHeadless() { engine_->StartScene(TagManager::TAG_LOADING_SCENE); }
 
 int AppStartup::RunWindow() { return engine_->Run(TagManager::TAG_LOADING_SCENE); }
+
+void AppStartup::UseRecord(std::unique_ptr<wz::GameRecord> record) {
+  if (!record) return;
+  if (record->replaying() && !record->language().empty()) engine_->SetSystemLanguage(record->language());
+  record->SetStateProbe(GameStateLines);
+  engine_->SetRecord(std::move(record));
+}

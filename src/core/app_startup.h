@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/engine.h"
+#include "platform/game_record.h"
 
 class AppStartup {
  public:
@@ -22,6 +23,10 @@ class AppStartup {
   void StartHeadless();
   // Runs the window from the loading scene until the player quits.
   int RunWindow();
+  // Records this game, or replays a recorded one, from its first frame: the
+  // game's state lines are the record's checks, and a replay speaks the
+  // language the recorded device spoke.
+  void UseRecord(std::unique_ptr<wz::GameRecord> record);
 
  private:
   static void ResetProcessState();

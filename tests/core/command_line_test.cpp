@@ -14,54 +14,16 @@
 #include <nlohmann/json.hpp>
 
 #include "support/game_fixture.h"
+#include "support/run_wobble.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string output;  // stdout then stderr
-  std::string out, err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs the game as a child process with no display and no sound device.
-// `env` adds assignments ("HOME=/x") or removals ("-u HOME") for env(1); a
-// run that never ends is stopped after a minute and reads as status 124.
-Result RunWobble(const std::string& args, const std::string& env = "", bool quietLog = true) {
-  test::TempDir io;
-  const std::string out = io.path() + "/out", err = io.path() + "/err";
-  // env(1) takes its removals first; the test's own settings win over ours.
-  std::string removals, settings;
-  std::istringstream words(env);
-  for (std::string w; words >> w;) {
-    if (w == "-u" && words >> w)
-      removals += " -u " + w;
-    else
-      settings += " " + w;
-  }
-  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY" + removals;
-  if (env.find("SDL_VIDEODRIVER") == std::string::npos) cmd += " SDL_VIDEODRIVER=dummy";
-  cmd += " SDL_AUDIODRIVER=dummy";
-  if (quietLog) cmd += " WOBBLE_QUIET_LOG=1";
-  cmd += settings + " timeout 60 " + WOBBLE_BINARY + " " + args + " >" + out + " 2>" + err;
-  int st = std::system(cmd.c_str());
-  Result r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, "", ReadText(out), ReadText(err)};
-  r.output = r.out + r.err;
-  return r;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Lines;
+using test::ReadText;
+using test::Result;
+using test::RunWobble;
 
 TEST(CommandLine, HelpUnknownFlagsAndBadCombinations) {
   Result help = RunWobble("--help");
