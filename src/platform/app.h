@@ -25,6 +25,9 @@ struct EngineConfig {
   // Window: open where the player left it (the window-state file in the
   // data folder); false opens at width x height, centred.
   bool restoreWindow = true;
+  // The stand-ins for the phone's services read this file; empty:
+  // "settings.json" in the data folder, when there is one.
+  std::string standInsFile;
 };
 
 class App {

@@ -246,6 +246,8 @@ Graphic* RaycastUI(Vec2 screen);
 // Engine hooks: route this frame's pointer events, draw every canvas.
 struct InputEvent;
 void RoutePointerEvents(const std::vector<InputEvent>& events);
+// Lets go of every press without a click (an overlay took the app over).
+void ReleasePointerPresses();
 void DrawInterface(Renderer& r);
 
 }  // namespace wz

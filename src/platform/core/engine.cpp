@@ -14,7 +14,9 @@
 #include "platform/data_folder.h"
 #include "platform/event_bus.h"
 #include "platform/input.h"
+#include "platform/local/stand_ins.h"
 #include "platform/log.h"
+#include "platform/overlay.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
@@ -99,10 +101,14 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   }
   if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
   if (!audio_) audio_ = MakeSilentDevice();
+  impl_->standIns = std::make_unique<local::StandIns>(config_, dataDir_);
   gMainThreadQueue.Open();
 }
 
 Engine::~Engine() {
+  // The stand-ins' threads end first (a transfer under way is cut off), so
+  // nothing they hand over can come after the queue's last batch.
+  impl_->standIns->Stop();
   // What was accepted runs now, exactly once, while the scenes still stand;
   // nothing posted from here on (even by these actions) is accepted.
   gMainThreadQueue.Close();
@@ -115,6 +121,7 @@ Engine::~Engine() {
   tweens_->KillAll(false);
   impl_->active.reset();
   impl_->kept.reset();
+  impl_->standIns.reset();
   physics_.reset();
   renderer_.reset();
   audio_.reset();
@@ -141,9 +148,10 @@ void Engine::Advance(float seconds) {
 
 namespace {
 
-void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out) {
+void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out, bool overlaysOnly = false) {
   out.clear();
   e.ForEachLiveRoot([&](SceneObject& root) {
+    if (overlaysOnly && !Overlay::IsOnOverlay(root)) return;
     root.Walk(false, [&](const SceneObject& o) {
       for (auto& c : o.components())
         if (c->enabled()) out.emplace_back(c.get());
@@ -183,18 +191,53 @@ void DrawFrame(Engine::Impl& e, Renderer& r) {
 void Engine::Frame(float unscaledDt) {
   Impl& e = *impl_;
   e.frameCount++;
+  // An overlay opened during the last frame holds the app from this one on.
+  const bool held = Overlay::HoldsApp();
+  if (held != e.held) {
+    e.held = held;
+    if (held) ReleasePointerPresses();
+    e.SetAppState(e.windowPaused || held, e.windowFocused && !held);
+  }
   e.unscaledDeltaTime = unscaledDt;
-  e.deltaTime = unscaledDt * e.timeScale;
+  e.deltaTime = held ? 0 : unscaledDt * e.timeScale;
   e.unscaledTime += unscaledDt;
   e.time += e.deltaTime;
-  tweens_->BeginFrame();
+  if (!held) tweens_->BeginFrame();
 
-  // Input: pointer events go to the interface, keys are read by game code,
-  // pause and focus changes go to every component.
+  // Input: pointer events go to the interface (only the overlays' while they
+  // hold the app), keys are read by game code, pause and focus changes go to
+  // every component.
   auto events = input_->BeginFrame();
   RoutePointerEvents(events);
-  for (const InputEvent& ev : events) e.ApplyAppEvent(ev);
+  for (const InputEvent& ev : events) {
+    e.ApplyAppEvent(ev);
+    if (held && ev.type == InputEvent::Type::KeyDown && ev.key == Key::Escape)
+      if (Overlay* top = Overlay::Top(); top && top->onBack) top->onBack();
+  }
+  e.standIns->Tick();
 
+  if (held) {
+    e.HeldFrame();
+  } else {
+    e.GameFrame(*physics_, *tweens_);
+  }
+
+  if (renderer_) {
+    physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
+    // Headless runs draw only when a picture is asked for.
+    if (!config_.headless) {
+      DrawFrame(e, *renderer_);
+      renderer_->Present();
+    }
+  }
+
+  e.RunDeferred();  // left over only when an exception cut a walk short
+  e.ProcessDestroyQueue();
+  e.ApplySceneLoad();
+}
+
+void Engine::Impl::GameFrame(PhysicsWorld& physics, Tweens& tweens) {
+  Impl& e = *this;
   // Work handed over by other threads.
   if (gMainThreadQueue.pending()) e.RunPosted();
 
@@ -202,7 +245,7 @@ void Engine::Frame(float unscaledDt) {
   e.accumulator += e.deltaTime;
   int steps = 0;
   while (e.accumulator >= Time::fixedDeltaTime() - 1e-6 && steps < kMaxFixedStepsPerFrame) {
-    physics_->Step(Time::fixedDeltaTime());
+    physics.Step(Time::fixedDeltaTime());
     e.accumulator -= Time::fixedDeltaTime();
     e.fixedTime += Time::fixedDeltaTime();
     ++steps;
@@ -219,45 +262,54 @@ void Engine::Frame(float unscaledDt) {
     }
   }
 
-  // Start before the first update, then updates.
-  StartPending();
-  std::vector<Handle<Component>> comps;
-  CollectComponents(e, comps);
-  for (auto& h : comps)
-    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnUpdate();
-
-  tweens_->Update(e.deltaTime, e.unscaledDeltaTime);
-
-  CollectComponents(e, comps);
-  for (auto& h : comps)
-    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnLateUpdate();
-
-  if (renderer_) {
-    physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
-    // Headless runs draw only when a picture is asked for.
-    if (!config_.headless) {
-      DrawFrame(e, *renderer_);
-      renderer_->Present();
-    }
-  }
-
-  e.RunDeferred();  // left over only when an exception cut a walk short
-  e.ProcessDestroyQueue();
-  e.ApplySceneLoad();
+  RunComponents(false);
+  tweens.Update(e.deltaTime, e.unscaledDeltaTime);
+  RunLateComponents(false);
 }
 
-void Engine::StartPending() {
-  Impl& e = *impl_;
-  while (!e.startQueue.empty()) {
-    auto queue = std::move(e.startQueue);
-    e.startQueue.clear();
+// The game stands still in the background; only the overlays run.
+void Engine::Impl::HeldFrame() {
+  RunComponents(true);
+  RunLateComponents(true);
+}
+
+void Engine::Impl::RunComponents(bool overlaysOnly) {
+  // Start before the first update, then updates.
+  StartPending(overlaysOnly);
+  std::vector<Handle<Component>> comps;
+  CollectComponents(*this, comps, overlaysOnly);
+  for (auto& h : comps)
+    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnUpdate();
+}
+
+void Engine::Impl::RunLateComponents(bool overlaysOnly) {
+  std::vector<Handle<Component>> comps;
+  CollectComponents(*this, comps, overlaysOnly);
+  for (auto& h : comps)
+    if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnLateUpdate();
+}
+
+void Engine::StartPending() { impl_->StartPending(impl_->held); }
+
+void Engine::Impl::StartPending(bool overlaysOnly) {
+  // While the app is held only the overlays' components start; the others
+  // wait for the game's return.
+  std::vector<Handle<Component>> waiting;
+  while (!startQueue.empty()) {
+    auto queue = std::move(startQueue);
+    startQueue.clear();
     for (auto& h : queue) {
       Component* c = h.get();
       if (!c || c->life_.started || !c->isActiveAndEnabled()) continue;
+      if (overlaysOnly && !Overlay::IsOnOverlay(*c->object())) {
+        waiting.push_back(h);
+        continue;
+      }
       c->life_.started = true;
       c->OnStart();
     }
   }
+  startQueue.insert(startQueue.begin(), waiting.begin(), waiting.end());
 }
 
 bool Engine::Post(std::function<void()> action) {
@@ -285,25 +337,41 @@ void Engine::Impl::RunPosted() {
 }
 
 void Engine::Impl::ApplyAppEvent(const InputEvent& ev) {
-  bool pause;
-  bool on;
   switch (ev.type) {
-    case InputEvent::Type::Paused: pause = true, on = true; break;
-    case InputEvent::Type::Resumed: pause = true, on = false; break;
-    case InputEvent::Type::FocusGained: pause = false, on = true; break;
-    case InputEvent::Type::FocusLost: pause = false, on = false; break;
+    case InputEvent::Type::Paused: windowPaused = true; break;
+    case InputEvent::Type::Resumed: windowPaused = false; break;
+    case InputEvent::Type::FocusGained: windowFocused = true; break;
+    case InputEvent::Type::FocusLost: windowFocused = false; break;
     default: return;
   }
-  bool& state = pause ? paused : focused;
-  if (state == on) return;  // a window restored from maximised was never paused
-  state = on;
-  std::vector<Handle<Component>> comps;
-  CollectComponents(*this, comps);
-  for (auto& h : comps) {
-    Component* c = h.get();
-    if (!c || !c->isActiveAndEnabled()) continue;
-    if (pause) c->OnApplicationPause(on);
-    else c->OnApplicationFocus(on);
+  SetAppState(windowPaused || held, windowFocused && !held);
+}
+
+void Engine::Impl::SetAppState(bool nowPaused, bool nowFocused) {
+  // Only changes are told (a window restored from maximised was never
+  // paused), in the order a phone tells them: the focus goes before the app
+  // is paused and comes back after it resumed.
+  auto tell = [this](bool pause, bool on) {
+    std::vector<Handle<Component>> comps;
+    CollectComponents(*this, comps);
+    for (auto& h : comps) {
+      Component* c = h.get();
+      if (!c || !c->isActiveAndEnabled()) continue;
+      if (pause) c->OnApplicationPause(on);
+      else c->OnApplicationFocus(on);
+    }
+  };
+  if (focused && !nowFocused) {
+    focused = false;
+    tell(false, false);
+  }
+  if (paused != nowPaused) {
+    paused = nowPaused;
+    tell(true, paused);
+  }
+  if (!focused && nowFocused) {
+    focused = true;
+    tell(false, true);
   }
 }
 
