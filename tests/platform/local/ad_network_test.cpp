@@ -365,3 +365,29 @@ TEST_F(ThreadedAdNetworkTest, ManyAdvertsShownClosedAndFailedWhileFramesRunGrant
 
 }  // namespace
 }  // namespace wz::local
+
+namespace wz::local {
+namespace {
+
+TEST(AdvertOverlayPicture, APlainlyMarkedCardOverTheDimmedGame) {
+  test::StandInEngine game(R"({"ads": {"loadSeconds": 0.1, "closeButtonSeconds": 1, "headlessCloseSeconds": 60}})",
+                           true, WOBBLE_ASSETS_DIR);
+  ads::Initialize(kKey, ads::REWARDED_VIDEO, nullptr);
+  game.Advance(0.2f);
+  ASSERT_TRUE(ads::Show(ads::REWARDED_VIDEO));
+  game.Advance(2.5f);
+  const std::string png = game.dir.path() + "/advert.png";
+  ASSERT_TRUE(game.engine->SaveScreenshot(png));
+  Renderer& r = *game.engine->renderer();
+  const Color backdrop = r.ReadPixel(10, 10), card = r.ReadPixel(70, 480), band = r.ReadPixel(60, 200);
+  EXPECT_LT(backdrop.r, 0.35f) << "the game behind is dimmed";
+  EXPECT_GT(card.r, 0.95f);
+  EXPECT_GT(card.g, 0.95f);
+  EXPECT_GT(card.b, 0.95f);
+  EXPECT_NEAR(band.r, 1.0f, 0.05f) << "the band is the game's accent";
+  EXPECT_NEAR(band.g, 0x8A / 255.f, 0.05f);
+  EXPECT_NEAR(band.b, 0x3D / 255.f, 0.05f);
+}
+
+}  // namespace
+}  // namespace wz::local
