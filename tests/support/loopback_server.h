@@ -2,7 +2,11 @@
 // An HTTP server on 127.0.0.1 at a free port, inside the test, for the
 // stand-ins that fetch over HTTP. Handlers run on the server's threads; one
 // that must never answer waits on hold() until the server stops.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -52,11 +56,19 @@ class LoopbackServer {
   bool released_ = false;
 };
 
-// An address on the loopback where nothing listens (connections are refused).
+// An address on the loopback where nothing listens (connections are
+// refused): a port the system hands out, bound for a moment and let go
+// without ever listening.
 inline std::string RefusingUrl() {
-  httplib::Server probe;
-  int port = probe.bind_to_any_port("127.0.0.1");
-  return "http://127.0.0.1:" + std::to_string(port) + "/";  // closed again when `probe` goes
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
 }
 
 }  // namespace test
