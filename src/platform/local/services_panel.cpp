@@ -36,8 +36,8 @@ ServicesPanel* ServicesPanel::Open(bool achievements, const std::string& account
   band->raycastTarget = false;
   MakeText(band->object(), "Title", achievements ? "Achievements" : "Leaderboards", 76, kTextLight, {800, 150}, {},
            FontWeight::Bold);
-  MakeText(panel->object(), "Account", "Games services: " + account, 44, kText, {820, 70}, {0, 460});
-  self->list_ = MakeRect(panel->object(), "List", {820, kRowHeight * kMaxRows}, {0, -60});
+  MakeText(panel->object(), "Account", "Signed in as " + account, 44, kText, {820, 70}, {0, 470});
+  self->list_ = MakeRect(panel->object(), "List", {820, kRowHeight * kMaxRows}, {0, -110});
   MakeText(panel->object(), "Hint", "Tap anywhere or press Escape to close", 40, kText, {820, 60}, {0, -640});
   self->Fill();
   return self;
