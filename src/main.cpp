@@ -107,7 +107,7 @@ int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::st
 int main(int argc, char** argv) {
   CLI::App app{"Wobble Zoo: a soft-body merge game"};
   app.set_help_flag("-h,--help", "Show this help");
-  std::string dataDir, assetsDir, screenshot;
+  std::string dataDir, assetsDir, screenshot, standIns;
   std::optional<uint64_t> seed;
   bool headless = false, bot = false;
   float seconds = 10;
@@ -138,6 +138,11 @@ int main(int argc, char** argv) {
       ->type_name("FILE.png")
       ->check(Check(ScreenshotProblem));
   app.add_flag("--bot", bot, "Headless: a bot plays by the pointer");
+  app.add_option("--stand-ins", standIns,
+                 "Settings of the stand-ins for the phone's services: adverts, store, games services... "
+                 "(default: settings.json in the data folder; README.md lists the keys)")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile);
 
   CLI::App* saves = app.add_subcommand("saves", "Print every stored record of the file store");
   std::string savesDir;
@@ -191,6 +196,7 @@ int main(int argc, char** argv) {
   config.dataDir = dataDir;
   config.assetsDir = assetsDir.empty() ? wz::FindAssetsDir(WOBBLE_ASSETS_DIR) : assetsDir;
   config.seed = seed;
+  config.standInsFile = standIns;
   config.width = width;
   config.height = height;
   // A size asked for opens as asked; otherwise the window comes back as it was left.

@@ -317,4 +317,19 @@ TEST(CommandLine, ThePlayersFolderFollowsTheXdgRulesAndSavesNeverMakesIt) {
   }
 }
 
+TEST(CommandLine, TheStandInsReadTheFileTheyAreGiven) {
+  test::TempDir data, files;
+  const std::string settings = files.path() + "/no-fill.json";
+  std::ofstream(settings) << R"({"ads": {"fillRate": 0}, "adverts": 1})";
+  Result r = RunWobble("--headless --seconds 0.1 --data-dir " + data.path() + " --stand-ins " + settings);
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string log = ReadText(data.path() + "/wobble.log");
+  EXPECT_NE(log.find("Stand-in settings from " + settings), std::string::npos) << log;
+  EXPECT_NE(log.find("unknown section \"adverts\" ignored"), std::string::npos) << log;
+
+  Result missing = RunWobble("--headless --seconds 0.1 --stand-ins " + files.path() + "/none.json");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("--stand-ins"), std::string::npos) << missing.err;
+}
+
 }  // namespace
