@@ -69,7 +69,7 @@ class RewardedVideoListener {
 // Requests, all from the main thread. Listeners are not owned: each must stay
 // alive until the app ends or it is replaced.
 void SetLogLevel(LogLevel level);
-void SetTestMode(bool on);  // test adverts instead of paid ones
+void SetTestMode(bool on);     // test adverts instead of paid ones
 void SetUseSafeArea(bool on);  // keep adverts clear of notches and rounded corners
 // Switches off one of the networks the advertising library mediates, by name.
 void DisableNetwork(const std::string& name);

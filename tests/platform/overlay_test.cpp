@@ -86,7 +86,8 @@ TEST_F(OverlayTest, NoGameTimePassesWhileAnOverlayIsOpenAndRealTimeGoesOn) {
   ball->AddComponent<CircleShape>();
   int delayedCalls = 0, realTimeCalls = 0;
   DelayedCall(0.5f, [&] { ++delayedCalls; });
-  DelayedCall(0.5f, [&] { ++realTimeCalls; }, true);
+  DelayedCall(
+      0.5f, [&] { ++realTimeCalls; }, true);
   Handle<SceneObject> doomed(SceneObject::Create("Doomed"));
   Destroy(doomed.get(), 0.5f);
   engine().Advance(0.1f);

@@ -54,10 +54,10 @@ AdvertOverlay* AdvertOverlay::Open(LocalAdNetwork& network, int type, double clo
     bar->object()->GetComponent<Rect>()->Pivot({0, 0.5f});
     self->progress_ = bar;
   }
-  Button* close = MakeButton(card, "Close", "Close", {420, 150}, {0, -500},
-                             [h = Handle<AdvertOverlay>(self)] {
-                               if (h) h->CloseByPlayer();
-                             });
+  Button* close =
+      MakeButton(card, "Close", "Close", {420, 150}, {0, -500}, [h = Handle<AdvertOverlay>(self)] {
+        if (h) h->CloseByPlayer();
+      });
   close->object()->SetActive(false);
   self->close_ = close;
   self->Refresh();

@@ -15,8 +15,8 @@ class LocalAdNetwork;
 class AdvertOverlay : public ComponentBase<AdvertOverlay> {
  public:
   // Opens the overlay for an advert of `type` (interstitial or rewarded video).
-  static AdvertOverlay* Open(LocalAdNetwork& network, int type, double closeButtonSeconds, double videoSeconds,
-                             double autoCloseSeconds);
+  static AdvertOverlay* Open(LocalAdNetwork& network, int type, double closeButtonSeconds,
+                             double videoSeconds, double autoCloseSeconds);
 
   int type() const { return type_; }
   double shownSeconds() const { return shown_; }

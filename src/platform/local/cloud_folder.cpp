@@ -21,9 +21,9 @@ namespace wz::local {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using games_services::PlayedTime;
 using games_services::SavedGame;
+using nlohmann::json;
 
 // Holds the folder's lock file for as long as it lives.
 class FolderLock {
@@ -105,8 +105,10 @@ std::vector<Version> ReadVersions(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     auto n = VersionNumber(entry.path());
     if (!n) continue;
-    if (auto v = ReadVersion(entry.path(), *n)) out.push_back(std::move(*v));
-    else log::Warning("Local games services: {} is damaged and left out", entry.path().string());
+    if (auto v = ReadVersion(entry.path(), *n))
+      out.push_back(std::move(*v));
+    else
+      log::Warning("Local games services: {} is damaged and left out", entry.path().string());
   }
   std::sort(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.number < b.number; });
   return out;
@@ -251,8 +253,8 @@ std::optional<std::vector<uint8_t>> CloudFolder::Read(const std::string& account
 }
 
 std::optional<SavedGame> CloudFolder::Commit(const std::string& account, const SavedGame& game,
-                                            const games_services::SavedGameUpdate& update,
-                                            const std::vector<uint8_t>& data) {
+                                             const games_services::SavedGameUpdate& update,
+                                             const std::vector<uint8_t>& data) {
   FolderLock lock(root_);
   if (!lock.held() || !game.isOpen || game.name.empty()) return std::nullopt;
   fs::path dir = SavesDir(account, game.name);
@@ -293,8 +295,8 @@ bool CloudFolder::ReportScore(const std::string& leaderboardId, const std::strin
 }
 
 std::optional<std::vector<games_services::ScoreEntry>> CloudFolder::Scores(const std::string& leaderboardId,
-                                                                           const std::string& account, int top,
-                                                                           int around) {
+                                                                           const std::string& account,
+                                                                           int top, int around) {
   FolderLock lock(root_);
   if (!lock.held()) return std::nullopt;
   std::vector<games_services::ScoreEntry> all;
@@ -333,14 +335,16 @@ std::vector<std::string> CloudFolder::LeaderboardIds() {
   return ids;
 }
 
-bool CloudFolder::ReportProgress(const std::string& account, const std::string& achievementId, double progress) {
+bool CloudFolder::ReportProgress(const std::string& account, const std::string& achievementId,
+                                 double progress) {
   FolderLock lock(root_);
   if (!lock.held()) return false;
   fs::path path = root_ + "/players/" + FileName(account) + "/achievements.json";
   json all = ReadJson(path).value_or(json::object());
   double now = std::clamp(progress, 0.0, 100.0);
   // Progress never goes back.
-  if (auto it = all.find(achievementId); it != all.end() && it->is_number()) now = std::max(now, it->get<double>());
+  if (auto it = all.find(achievementId); it != all.end() && it->is_number())
+    now = std::max(now, it->get<double>());
   all[achievementId] = now;
   return WriteJson(path, all);
 }

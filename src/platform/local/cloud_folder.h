@@ -45,7 +45,8 @@ class CloudFolder {
   bool ReportScore(const std::string& leaderboardId, const std::string& account, const std::string& photoUrl,
                    int64_t score);
   std::optional<std::vector<games_services::ScoreEntry>> Scores(const std::string& leaderboardId,
-                                                                const std::string& account, int top, int around);
+                                                                const std::string& account, int top,
+                                                                int around);
   // The ids of every leaderboard in the folder.
   std::vector<std::string> LeaderboardIds();
   bool ReportProgress(const std::string& account, const std::string& achievementId, double progress);

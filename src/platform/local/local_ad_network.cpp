@@ -14,9 +14,12 @@ double Now() { return EngineImpl().unscaledTime; }
 
 const char* LevelName(ads::LogLevel l) {
   switch (l) {
-    case ads::LogLevel::None: return "none";
-    case ads::LogLevel::Debug: return "debug";
-    case ads::LogLevel::Verbose: return "verbose";
+    case ads::LogLevel::None:
+      return "none";
+    case ads::LogLevel::Debug:
+      return "debug";
+    case ads::LogLevel::Verbose:
+      return "verbose";
   }
   return "?";
 }
@@ -157,12 +160,16 @@ void LocalAdNetwork::FinishLoad(Slot& slot) {
       (fills ? " loaded" : " failed to load"));
   Deliver([type, fills](const Listeners& l) {
     if (type == ads::INTERSTITIAL && l.interstitial) {
-      if (fills) l.interstitial->OnInterstitialLoaded(false);
-      else l.interstitial->OnInterstitialFailedToLoad();
+      if (fills)
+        l.interstitial->OnInterstitialLoaded(false);
+      else
+        l.interstitial->OnInterstitialFailedToLoad();
     }
     if (type == ads::REWARDED_VIDEO && l.rewarded) {
-      if (fills) l.rewarded->OnRewardedVideoLoaded(false);
-      else l.rewarded->OnRewardedVideoFailedToLoad();
+      if (fills)
+        l.rewarded->OnRewardedVideoLoaded(false);
+      else
+        l.rewarded->OnRewardedVideoFailedToLoad();
     }
   });
 }
@@ -265,7 +272,9 @@ void DisableNetwork(const std::string& name) { Network().DisableNetwork(name); }
 void SetMuteVideosWhenCallsMuted(bool on) { Network().SetMuteVideosWhenCallsMuted(on); }
 void SetBannerListener(BannerListener* listener) { Network().SetBannerListener(listener); }
 void SetInterstitialListener(InterstitialListener* listener) { Network().SetInterstitialListener(listener); }
-void SetRewardedVideoListener(RewardedVideoListener* listener) { Network().SetRewardedVideoListener(listener); }
+void SetRewardedVideoListener(RewardedVideoListener* listener) {
+  Network().SetRewardedVideoListener(listener);
+}
 void DisableLocationCheck() { Network().DisableLocationCheck(); }
 void SetAutoLoading(int types, bool on) { Network().SetAutoLoading(types, on); }
 void Initialize(const std::string& appKey, int types, InitializationListener* listener) {

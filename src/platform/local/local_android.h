@@ -12,7 +12,8 @@ namespace wz::local {
 
 class LocalAndroid {
  public:
-  LocalAndroid(StandInSettings::Android settings, bool headless) : settings_(std::move(settings)), headless_(headless) {}
+  LocalAndroid(StandInSettings::Android settings, bool headless)
+      : settings_(std::move(settings)), headless_(headless) {}
   bool IsInstalled(const std::string& packageId) const;
   int ServicesStatus() const { return settings_.servicesStatus; }
   bool OpenStorePage(const std::string& url);

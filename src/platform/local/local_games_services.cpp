@@ -16,9 +16,12 @@ double Now() { return EngineImpl().unscaledTime; }
 
 const char* Name(SignInStatus s) {
   switch (s) {
-    case SignInStatus::Success: return "success";
-    case SignInStatus::InternalError: return "internal error";
-    case SignInStatus::Canceled: return "cancelled";
+    case SignInStatus::Success:
+      return "success";
+    case SignInStatus::InternalError:
+      return "internal error";
+    case SignInStatus::Canceled:
+      return "cancelled";
   }
   return "?";
 }
@@ -77,8 +80,10 @@ void LocalGamesServices::Tick(double now) {
   }
   for (auto& job : due) {
     if (!job->answer) continue;
-    if (job->own) job->answer();
-    else Engine::Post(std::move(job->answer));
+    if (job->own)
+      job->answer();
+    else
+      Engine::Post(std::move(job->answer));
   }
 }
 
@@ -98,14 +103,18 @@ void LocalGamesServices::SignIn(bool silent, std::function<void(SignInStatus)> d
   Record(silent ? "SignInSilently()" : "SignInInteractively()");
   const SignInAnswer answer = silent ? settings_.signIn : settings_.interactiveSignIn;
   SignInStatus status = SignInStatus::Success;
-  if (!activated_ || Offline() || answer == SignInAnswer::Error) status = SignInStatus::InternalError;
-  else if (answer == SignInAnswer::Cancelled) status = SignInStatus::Canceled;
+  if (!activated_ || Offline() || answer == SignInAnswer::Error)
+    status = SignInStatus::InternalError;
+  else if (answer == SignInAnswer::Cancelled)
+    status = SignInStatus::Canceled;
   Submit(false, [this, status, silent, done = std::move(done)]() -> std::function<void()> {
     return [this, status, silent, done] {
       // A failed silent sign-in leaves no account signed in; a refused
       // interactive one leaves things as they were.
-      if (status == SignInStatus::Success) signedIn_ = true;
-      else if (silent) signedIn_ = false;
+      if (status == SignInStatus::Success)
+        signedIn_ = true;
+      else if (silent)
+        signedIn_ = false;
       log::Info("Local games services: sign-in as \"{}\": {}", settings_.account, Name(status));
       if (done) done(status);
     };
@@ -128,10 +137,14 @@ void LocalGamesServices::FetchAllSavedGames(DataSource,
   Submit(false, [this, offline, signedIn, account, done = std::move(done)]() -> std::function<void()> {
     RequestStatus status = RequestStatus::Success;
     std::vector<SavedGame> games;
-    if (offline) status = RequestStatus::TimeoutError;
-    else if (!signedIn) status = RequestStatus::AuthenticationError;
-    else if (auto list = cloud_.List(account)) games = std::move(*list);
-    else status = RequestStatus::InternalError;
+    if (offline)
+      status = RequestStatus::TimeoutError;
+    else if (!signedIn)
+      status = RequestStatus::AuthenticationError;
+    else if (auto list = cloud_.List(account))
+      games = std::move(*list);
+    else
+      status = RequestStatus::InternalError;
     return [status, games, done] {
       if (done) done(status, games);
     };
@@ -146,11 +159,16 @@ void LocalGamesServices::OpenSavedGame(const std::string& name, DataSource, Conf
   Submit(false, [this, offline, signedIn, account, name, done = std::move(done)]() -> std::function<void()> {
     RequestStatus status = RequestStatus::Success;
     SavedGame game;
-    if (offline) status = RequestStatus::TimeoutError;
-    else if (!signedIn) status = RequestStatus::AuthenticationError;
-    else if (name.empty()) status = RequestStatus::BadInputError;
-    else if (auto opened = cloud_.Open(account, name)) game = *opened;
-    else status = RequestStatus::InternalError;
+    if (offline)
+      status = RequestStatus::TimeoutError;
+    else if (!signedIn)
+      status = RequestStatus::AuthenticationError;
+    else if (name.empty())
+      status = RequestStatus::BadInputError;
+    else if (auto opened = cloud_.Open(account, name))
+      game = *opened;
+    else
+      status = RequestStatus::InternalError;
     return [status, game, done] {
       if (done) done(status, game);
     };
@@ -165,11 +183,16 @@ void LocalGamesServices::ReadSavedGameData(const SavedGame& game,
   Submit(false, [this, offline, signedIn, account, game, done = std::move(done)]() -> std::function<void()> {
     RequestStatus status = RequestStatus::Success;
     std::vector<uint8_t> bytes;
-    if (offline) status = RequestStatus::TimeoutError;
-    else if (!signedIn) status = RequestStatus::AuthenticationError;
-    else if (!game.isOpen) status = RequestStatus::BadInputError;
-    else if (auto read = cloud_.Read(account, game)) bytes = std::move(*read);
-    else status = RequestStatus::InternalError;
+    if (offline)
+      status = RequestStatus::TimeoutError;
+    else if (!signedIn)
+      status = RequestStatus::AuthenticationError;
+    else if (!game.isOpen)
+      status = RequestStatus::BadInputError;
+    else if (auto read = cloud_.Read(account, game))
+      bytes = std::move(*read);
+    else
+      status = RequestStatus::InternalError;
     return [status, bytes, done] {
       if (done) done(status, bytes);
     };
@@ -183,14 +206,20 @@ void LocalGamesServices::CommitSavedGame(const SavedGame& game, const SavedGameU
   const bool offline = Offline(), signedIn = signedIn_;
   const std::string account = settings_.account;
   Submit(false,
-         [this, offline, signedIn, account, game, update, data, done = std::move(done)]() -> std::function<void()> {
+         [this, offline, signedIn, account, game, update, data,
+          done = std::move(done)]() -> std::function<void()> {
            RequestStatus status = RequestStatus::Success;
            SavedGame stored = game;
-           if (offline) status = RequestStatus::TimeoutError;
-           else if (!signedIn) status = RequestStatus::AuthenticationError;
-           else if (!game.isOpen) status = RequestStatus::BadInputError;
-           else if (auto committed = cloud_.Commit(account, game, update, data)) stored = *committed;
-           else status = RequestStatus::InternalError;
+           if (offline)
+             status = RequestStatus::TimeoutError;
+           else if (!signedIn)
+             status = RequestStatus::AuthenticationError;
+           else if (!game.isOpen)
+             status = RequestStatus::BadInputError;
+           else if (auto committed = cloud_.Commit(account, game, update, data))
+             stored = *committed;
+           else
+             status = RequestStatus::InternalError;
            return [status, stored, done] {
              if (done) done(status, stored);
            };
@@ -202,12 +231,14 @@ void LocalGamesServices::ReportScore(int64_t score, const std::string& leaderboa
   Record("ReportScore(" + std::to_string(score) + ", " + leaderboardId + ")");
   const bool can = !Offline() && signedIn_;
   const std::string account = settings_.account, photo = settings_.photoUrl;
-  Submit(false, [this, can, account, photo, score, leaderboardId, done = std::move(done)]() -> std::function<void()> {
-    bool ok = can && cloud_.ReportScore(leaderboardId, account, photo, score);
-    return [ok, done] {
-      if (done) done(ok);
-    };
-  });
+  Submit(
+      false,
+      [this, can, account, photo, score, leaderboardId, done = std::move(done)]() -> std::function<void()> {
+        bool ok = can && cloud_.ReportScore(leaderboardId, account, photo, score);
+        return [ok, done] {
+          if (done) done(ok);
+        };
+      });
 }
 
 void LocalGamesServices::ReportProgress(const std::string& achievementId, double progress,
@@ -215,12 +246,13 @@ void LocalGamesServices::ReportProgress(const std::string& achievementId, double
   Record("ReportProgress(" + achievementId + ", " + std::to_string(int(progress)) + ")");
   const bool can = !Offline() && signedIn_;
   const std::string account = settings_.account;
-  Submit(false, [this, can, account, achievementId, progress, done = std::move(done)]() -> std::function<void()> {
-    bool ok = can && cloud_.ReportProgress(account, achievementId, progress);
-    return [ok, done] {
-      if (done) done(ok);
-    };
-  });
+  Submit(false,
+         [this, can, account, achievementId, progress, done = std::move(done)]() -> std::function<void()> {
+           bool ok = can && cloud_.ReportProgress(account, achievementId, progress);
+           return [ok, done] {
+             if (done) done(ok);
+           };
+         });
 }
 
 void LocalGamesServices::LoadScores(const std::string& leaderboardId, int top, int around,
@@ -229,13 +261,18 @@ void LocalGamesServices::LoadScores(const std::string& leaderboardId, int top, i
   const bool offline = Offline(), signedIn = signedIn_;
   const std::string account = settings_.account;
   Submit(false,
-         [this, offline, signedIn, account, leaderboardId, top, around, done = std::move(done)]() -> std::function<void()> {
+         [this, offline, signedIn, account, leaderboardId, top, around,
+          done = std::move(done)]() -> std::function<void()> {
            RequestStatus status = RequestStatus::Success;
            std::vector<ScoreEntry> entries;
-           if (offline) status = RequestStatus::TimeoutError;
-           else if (!signedIn) status = RequestStatus::AuthenticationError;
-           else if (auto scores = cloud_.Scores(leaderboardId, account, top, around)) entries = std::move(*scores);
-           else status = RequestStatus::InternalError;
+           if (offline)
+             status = RequestStatus::TimeoutError;
+           else if (!signedIn)
+             status = RequestStatus::AuthenticationError;
+           else if (auto scores = cloud_.Scores(leaderboardId, account, top, around))
+             entries = std::move(*scores);
+           else
+             status = RequestStatus::InternalError;
            return [status, entries, done] {
              if (done) done(status, entries);
            };
@@ -268,7 +305,8 @@ void LocalGamesServices::OpenScreen(bool achievements) {
     if (achievements) {
       if (auto all = cloud_.Achievements(account)) {
         for (auto& [id, progress] : *all)
-          rows.push_back(progress >= 100 ? id + "   unlocked" : id + "   " + std::to_string(int(progress)) + " %");
+          rows.push_back(progress >= 100 ? id + "   unlocked"
+                                         : id + "   " + std::to_string(int(progress)) + " %");
       } else {
         ok = false;
       }
@@ -277,8 +315,10 @@ void LocalGamesServices::OpenScreen(bool achievements) {
     }
     return [target, rows, ok] {
       if (ServicesPanel* p = target.get()) {
-        if (ok) p->ShowRows(rows);
-        else p->ShowMessage("The games services cannot be reached.");
+        if (ok)
+          p->ShowRows(rows);
+        else
+          p->ShowMessage("The games services cannot be reached.");
       }
     };
   });
@@ -293,7 +333,9 @@ local::LocalGamesServices& Client() { return local::Current().gamesServices(); }
 void EnableDebugLogging(bool on) { Client().EnableDebugLogging(on); }
 void Activate() { Client().Activate(); }
 void SignInSilently(std::function<void(SignInStatus)> done) { Client().SignInSilently(std::move(done)); }
-void SignInInteractively(std::function<void(SignInStatus)> done) { Client().SignInInteractively(std::move(done)); }
+void SignInInteractively(std::function<void(SignInStatus)> done) {
+  Client().SignInInteractively(std::move(done));
+}
 bool IsSignedIn() { return Client().IsSignedIn(); }
 void FetchAllSavedGames(DataSource source, std::function<void(RequestStatus, std::vector<SavedGame>)> done) {
   Client().FetchAllSavedGames(source, std::move(done));

@@ -36,8 +36,9 @@ class LocalGamesServices {
   void SignInSilently(std::function<void(games_services::SignInStatus)> done);
   void SignInInteractively(std::function<void(games_services::SignInStatus)> done);
   bool IsSignedIn() const { return signedIn_; }
-  void FetchAllSavedGames(games_services::DataSource source,
-                          std::function<void(games_services::RequestStatus, std::vector<games_services::SavedGame>)> done);
+  void FetchAllSavedGames(
+      games_services::DataSource source,
+      std::function<void(games_services::RequestStatus, std::vector<games_services::SavedGame>)> done);
   void OpenSavedGame(const std::string& name, games_services::DataSource source,
                      games_services::ConflictStrategy strategy,
                      std::function<void(games_services::RequestStatus, games_services::SavedGame)> done);
@@ -48,8 +49,9 @@ class LocalGamesServices {
                        std::function<void(games_services::RequestStatus, games_services::SavedGame)> done);
   void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done);
   void ReportProgress(const std::string& achievementId, double progress, std::function<void(bool)> done);
-  void LoadScores(const std::string& leaderboardId, int top, int around,
-                  std::function<void(games_services::RequestStatus, std::vector<games_services::ScoreEntry>)> done);
+  void LoadScores(
+      const std::string& leaderboardId, int top, int around,
+      std::function<void(games_services::RequestStatus, std::vector<games_services::ScoreEntry>)> done);
   void ShowAchievementsScreen();
   void ShowLeaderboardsScreen();
 

@@ -45,11 +45,15 @@ void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
                                         const nlohmann::json& appAttributes) {
   ++fetchesStarted_;
   if (!userAttributes.is_object() || !appAttributes.is_object()) {
-    Engine::Post([this] { Completed({FetchResponse::Status::Failed, "the attributes are not JSON objects"}); });
+    Engine::Post([this] {
+      Completed({FetchResponse::Status::Failed, "the attributes are not JSON objects"});
+    });
     return;
   }
   if (config_.url.empty()) {
-    Engine::Post([this] { Completed({FetchResponse::Status::Failed, "offline: no settings address is set"}); });
+    Engine::Post([this] {
+      Completed({FetchResponse::Status::Failed, "offline: no settings address is set"});
+    });
     return;
   }
   HttpRequest request;
@@ -62,8 +66,10 @@ void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
     FetchResponse response{FetchResponse::Status::Failed, r.error};
     if (r.kind == HttpResult::Kind::Success) {
       *settings = nlohmann::json::parse(r.body, nullptr, false);
-      if (settings->is_object()) response = {FetchResponse::Status::Success, ""};
-      else response.error = "the answer is not a JSON object";
+      if (settings->is_object())
+        response = {FetchResponse::Status::Success, ""};
+      else
+        response.error = "the answer is not a JSON object";
     }
     Engine::Post([this, settings, response] {
       if (response.status == FetchResponse::Status::Success) settings_ = std::move(*settings);

@@ -30,16 +30,20 @@ void LocalStore::Tick(double now) {
   for (Pending& p : due)
     Engine::Post([this, p] {
       auto& handler = p.success ? onPurchased_ : onPurchaseFailed_;
-      if (handler) handler(p.id);
-      else log::Warning("Local store: nobody hears the answer to the purchase of \"{}\"", p.id);
+      if (handler)
+        handler(p.id);
+      else
+        log::Warning("Local store: nobody hears the answer to the purchase of \"{}\"", p.id);
     });
 }
 
 void LocalStore::GrantReward(int id) {
   calls_.push_back("GrantReward(" + std::to_string(id) + ")");
   Engine::Post([this, id] {
-    if (onRewarded_) onRewarded_(id);
-    else log::Warning("Local host: nobody hears reward {}", id);
+    if (onRewarded_)
+      onRewarded_(id);
+    else
+      log::Warning("Local host: nobody hears reward {}", id);
   });
 }
 

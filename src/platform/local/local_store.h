@@ -14,7 +14,8 @@ namespace wz::local {
 
 class LocalStore {
  public:
-  LocalStore(StandInSettings::Store store, StandInSettings::Host host) : store_(store), host_(std::move(host)) {}
+  LocalStore(StandInSettings::Store store, StandInSettings::Host host)
+      : store_(store), host_(std::move(host)) {}
 
   void SetPurchaseHandlers(std::function<void(const std::string&)> onSuccess,
                            std::function<void(const std::string&)> onFailed);

@@ -54,10 +54,18 @@ web::Result ToResult(HttpResult r) {
   out.httpStatus = r.status;
   out.error = std::move(r.error);
   switch (r.kind) {
-    case HttpResult::Kind::Success: out.status = web::Result::Status::Success; break;
-    case HttpResult::Kind::HttpError: out.status = web::Result::Status::ProtocolError; break;
-    case HttpResult::Kind::ConnectionError: out.status = web::Result::Status::ConnectionError; break;
-    case HttpResult::Kind::TooLarge: out.status = web::Result::Status::DataProcessingError; break;
+    case HttpResult::Kind::Success:
+      out.status = web::Result::Status::Success;
+      break;
+    case HttpResult::Kind::HttpError:
+      out.status = web::Result::Status::ProtocolError;
+      break;
+    case HttpResult::Kind::ConnectionError:
+      out.status = web::Result::Status::ConnectionError;
+      break;
+    case HttpResult::Kind::TooLarge:
+      out.status = web::Result::Status::DataProcessingError;
+      break;
   }
   out.downloadComplete = r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::HttpError;
   out.bytes.assign(r.body.begin(), r.body.end());

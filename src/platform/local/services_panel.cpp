@@ -34,8 +34,8 @@ ServicesPanel* ServicesPanel::Open(bool achievements, const std::string& account
   ImageView* band = MakeBox(panel->object(), "Band", kAccent, {920, 190}, {0, 605});
   band->cornerRadius = 48;
   band->raycastTarget = false;
-  MakeText(band->object(), "Title", achievements ? "Achievements" : "Leaderboards", 76, kTextLight, {800, 150}, {},
-           FontWeight::Bold);
+  MakeText(band->object(), "Title", achievements ? "Achievements" : "Leaderboards", 76, kTextLight,
+           {800, 150}, {}, FontWeight::Bold);
   MakeText(panel->object(), "Account", "Signed in as " + account, 44, kText, {820, 70}, {0, 470});
   self->list_ = MakeRect(panel->object(), "List", {820, kRowHeight * kMaxRows}, {0, -110});
   MakeText(panel->object(), "Hint", "Tap anywhere or press Escape to close", 40, kText, {820, 60}, {0, -640});
@@ -65,8 +65,11 @@ void ServicesPanel::Fill() {
     return;
   }
   for (size_t i = 0; i < rows_.size() && i < size_t(kMaxRows); ++i) {
-    if (i % 2 == 0) MakeBox(list, "Stripe", kBand, {820, kRowHeight}, {0, top - kRowHeight * float(i)})->raycastTarget = false;
-    Label* row = MakeText(list, "Row", rows_[i], 42, kText, {780, kRowHeight}, {0, top - kRowHeight * float(i)});
+    if (i % 2 == 0)
+      MakeBox(list, "Stripe", kBand, {820, kRowHeight}, {0, top - kRowHeight * float(i)})->raycastTarget =
+          false;
+    Label* row =
+        MakeText(list, "Row", rows_[i], 42, kText, {780, kRowHeight}, {0, top - kRowHeight * float(i)});
     row->align = TextAlign::Left;
     row->wrap = false;
   }
@@ -82,8 +85,8 @@ std::vector<std::string> ServicesPanel::LeaderboardRows(CloudFolder& cloud, cons
     rows.push_back("Leaderboard " + id);
     if (auto scores = cloud.Scores(id, account, 5, 2))
       for (const auto& s : *scores)
-        rows.push_back("  " + std::to_string(s.rank) + ".  " + s.playerName + "   " + std::to_string(s.score) +
-                       (s.isThisPlayer ? "   (you)" : ""));
+        rows.push_back("  " + std::to_string(s.rank) + ".  " + s.playerName + "   " +
+                       std::to_string(s.score) + (s.isThisPlayer ? "   (you)" : ""));
   }
   return rows;
 }

@@ -61,17 +61,24 @@ std::string TextList(std::vector<std::string>& out, const json& v) {
 }
 
 std::string OutcomeOf(Outcome& out, const json& v) {
-  if (v == "success") out = Outcome::Success;
-  else if (v == "fail") out = Outcome::Fail;
-  else return "\"success\" or \"fail\"";
+  if (v == "success")
+    out = Outcome::Success;
+  else if (v == "fail")
+    out = Outcome::Fail;
+  else
+    return "\"success\" or \"fail\"";
   return "";
 }
 
 std::string SignInOf(SignInAnswer& out, const json& v) {
-  if (v == "success") out = SignInAnswer::Success;
-  else if (v == "cancelled") out = SignInAnswer::Cancelled;
-  else if (v == "error") out = SignInAnswer::Error;
-  else return "\"success\", \"cancelled\" or \"error\"";
+  if (v == "success")
+    out = SignInAnswer::Success;
+  else if (v == "cancelled")
+    out = SignInAnswer::Cancelled;
+  else if (v == "error")
+    out = SignInAnswer::Error;
+  else
+    return "\"success\", \"cancelled\" or \"error\"";
   return "";
 }
 
@@ -106,7 +113,8 @@ const std::vector<Key>& Keys() {
       {"host", "showShopButton", [](S& s, const json& v) { return Flag(s.host.showShopButton, v); }},
       {"host", "shortcut", [](S& s, const json& v) { return OutcomeOf(s.host.shortcut, v); }},
       {"host", "currencyPictureUrl", [](S& s, const json& v) { return Text(s.host.currencyPictureUrl, v); }},
-      {"web", "timeoutSeconds", [](S& s, const json& v) { return Number(s.web.timeoutSeconds, v, 0.05, 600); }},
+      {"web", "timeoutSeconds",
+       [](S& s, const json& v) { return Number(s.web.timeoutSeconds, v, 0.05, 600); }},
       {"web", "maxBytes", [](S& s, const json& v) { return Integer(s.web.maxBytes, v, 1, kLargest); }},
       {"android", "installedPackages",
        [](S& s, const json& v) { return TextList(s.android.installedPackages, v); }},
@@ -127,7 +135,8 @@ const std::vector<Key>& Keys() {
       {"gamesServices", "signIn", [](S& s, const json& v) { return SignInOf(s.gamesServices.signIn, v); }},
       {"gamesServices", "interactiveSignIn",
        [](S& s, const json& v) { return SignInOf(s.gamesServices.interactiveSignIn, v); }},
-      {"gamesServices", "networkLoss", [](S& s, const json& v) { return Flag(s.gamesServices.networkLoss, v); }},
+      {"gamesServices", "networkLoss",
+       [](S& s, const json& v) { return Flag(s.gamesServices.networkLoss, v); }},
       {"gamesServices", "latencySeconds",
        [](S& s, const json& v) { return Number(s.gamesServices.latencySeconds, v, 0, 60); }},
   };
@@ -171,8 +180,8 @@ StandInSettings StandInSettings::Parse(const std::string& text, const std::strin
         continue;
       }
       if (std::string wanted = key->take(s, value); !wanted.empty())
-        log::Warning("Stand-in settings {}: \"{}.{}\" should be {}, not {}; the default stays", origin, section,
-                     name, wanted, value.dump());
+        log::Warning("Stand-in settings {}: \"{}.{}\" should be {}, not {}; the default stays", origin,
+                     section, name, wanted, value.dump());
     }
   }
   return s;

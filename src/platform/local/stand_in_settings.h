@@ -21,12 +21,12 @@ struct StandInSettings {
   } device;
 
   struct Ads {
-    double loadSeconds = 1.5;         // a load takes this long (real time; virtual when headless)
-    double fillRate = 1.0;            // share of loads that fill, 0 to 1
-    bool failLoad = false;            // every load fails
-    bool failShow = false;            // every show fails
-    double closeButtonSeconds = 3.0;  // the advert's close button appears after this
-    double videoSeconds = 5.0;        // a rewarded video has played to its end after this
+    double loadSeconds = 1.5;           // a load takes this long (real time; virtual when headless)
+    double fillRate = 1.0;              // share of loads that fill, 0 to 1
+    bool failLoad = false;              // every load fails
+    bool failShow = false;              // every show fails
+    double closeButtonSeconds = 3.0;    // the advert's close button appears after this
+    double videoSeconds = 5.0;          // a rewarded video has played to its end after this
     double headlessCloseSeconds = 5.0;  // headless: an advert closes by itself after this
   } ads;
 

@@ -60,7 +60,9 @@ class Recorder : public ads::InitializationListener,
   void OnRewardedVideoShowFailed() override { Add("rewarded show failed"); }
   void OnRewardedVideoShown() override { Add("rewarded shown"); }
   void OnRewardedVideoFinished(double, const std::string&) override { Add("rewarded finished"); }
-  void OnRewardedVideoClosed(bool finished) override { Add(finished ? "rewarded closed finished" : "rewarded closed early"); }
+  void OnRewardedVideoClosed(bool finished) override {
+    Add(finished ? "rewarded closed finished" : "rewarded closed early");
+  }
   void OnRewardedVideoExpired() override { Add("rewarded expired"); }
   void OnRewardedVideoClicked() override { Add("rewarded clicked"); }
   void OnBannerLoaded(int, bool) override { Add("banner loaded"); }
@@ -126,12 +128,12 @@ TEST_F(ThreadedAdNetworkTest, EveryRequestIsRecordedInOrderAndTheKeyIsKeptOutOfT
   ads::Show(3);
   ads::Hide(8);
   EXPECT_EQ(network().calls(),
-            (std::vector<std::string>{"SetLogLevel(none)", "SetTestMode(off)", "SetUseSafeArea(on)",
-                                      "DisableNetwork(facebook)", "DisableNetwork(yandex)",
-                                      "SetMuteVideosWhenCallsMuted(on)", "SetBannerListener()",
-                                      "SetInterstitialListener()", "SetRewardedVideoListener()",
-                                      "DisableLocationCheck()", "SetAutoLoading(3, off)", "SetAutoLoading(128, off)",
-                                      "Initialize(131)", "IsLoaded(3)", "Load(128)", "Show(3)", "Hide(8)"}));
+            (std::vector<std::string>{
+                "SetLogLevel(none)", "SetTestMode(off)", "SetUseSafeArea(on)", "DisableNetwork(facebook)",
+                "DisableNetwork(yandex)", "SetMuteVideosWhenCallsMuted(on)", "SetBannerListener()",
+                "SetInterstitialListener()", "SetRewardedVideoListener()", "DisableLocationCheck()",
+                "SetAutoLoading(3, off)", "SetAutoLoading(128, off)", "Initialize(131)", "IsLoaded(3)",
+                "Load(128)", "Show(3)", "Hide(8)"}));
   EXPECT_EQ(network().appKey(), kKey);
   for (const std::string& call : network().calls()) EXPECT_EQ(call.find(kKey), std::string::npos);
   Advance(kFrame * 2);
@@ -257,8 +259,8 @@ TEST_F(ThreadedAdNetworkTest, AnInterstitialCoversTheGameUntilItClosesByItselfIn
   Advance(0.2f);
   EXPECT_FALSE(Overlay::HoldsApp());
   EXPECT_EQ(network().advertOnScreen(), nullptr);
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"initialised", "interstitial loaded", "interstitial shown", "interstitial closed"}));
+  EXPECT_EQ(recorder.events(), (std::vector<std::string>{"initialised", "interstitial loaded",
+                                                         "interstitial shown", "interstitial closed"}));
 }
 
 TEST_F(ThreadedAdNetworkTest, ARewardedVideoWatchedToItsEndFinishesBeforeItCloses) {
@@ -275,13 +277,14 @@ TEST_F(ThreadedAdNetworkTest, ARewardedVideoWatchedToItsEndFinishesBeforeItClose
 }
 
 TEST_F(ThreadedAdNetworkTest, ARewardedVideoClosedAfterTwoSecondsClosesUnfinished) {
-  Start(R"({"ads": {"loadSeconds": 0.5, "closeButtonSeconds": 1, "videoSeconds": 5, "headlessCloseSeconds": 2}})");
+  Start(
+      R"({"ads": {"loadSeconds": 0.5, "closeButtonSeconds": 1, "videoSeconds": 5, "headlessCloseSeconds": 2}})");
   LoadOne(ads::REWARDED_VIDEO);
   ads::Show(ads::REWARDED_VIDEO);
   Advance(2.2f);
   EXPECT_FALSE(Overlay::HoldsApp());
-  EXPECT_EQ(recorder.events(),
-            (std::vector<std::string>{"initialised", "rewarded loaded", "rewarded shown", "rewarded closed early"}));
+  EXPECT_EQ(recorder.events(), (std::vector<std::string>{"initialised", "rewarded loaded", "rewarded shown",
+                                                         "rewarded closed early"}));
 }
 
 TEST_F(ThreadedAdNetworkTest, ThePlayerClosesTheAdvertOnlyOnceItsCloseButtonShowsAndATapOnTheCardIsAClick) {
@@ -370,8 +373,9 @@ namespace wz::local {
 namespace {
 
 TEST(AdvertOverlayPicture, APlainlyMarkedCardOverTheDimmedGame) {
-  test::StandInEngine game(R"({"ads": {"loadSeconds": 0.1, "closeButtonSeconds": 1, "headlessCloseSeconds": 60}})",
-                           true, WOBBLE_ASSETS_DIR);
+  test::StandInEngine game(
+      R"({"ads": {"loadSeconds": 0.1, "closeButtonSeconds": 1, "headlessCloseSeconds": 60}})", true,
+      WOBBLE_ASSETS_DIR);
   ads::Initialize(kKey, ads::REWARDED_VIDEO, nullptr);
   game.Advance(0.2f);
   ASSERT_TRUE(ads::Show(ads::REWARDED_VIDEO));

@@ -13,7 +13,8 @@ namespace wz::android {
 namespace {
 
 TEST(AndroidBridgeTest, TheInstalledAppsAndTheAvailabilityComeFromTheSettings) {
-  test::StandInEngine game(R"({"android": {"installedPackages": ["com.example.games"], "servicesStatus": 9}})");
+  test::StandInEngine game(
+      R"({"android": {"installedPackages": ["com.example.games"], "servicesStatus": 9}})");
   InstalledAppsPlugin& plugin = InstalledAppsPlugin::Instance();
   plugin.SetContext(CurrentActivity());
   EXPECT_TRUE(plugin.AppInstalledOrNot("com.example.games"));
@@ -42,7 +43,8 @@ TEST(AndroidBridgeTest, AStorePageIsRecordedNotOpenedInAHeadlessRun) {
   log::Capture log;
   EXPECT_TRUE(OpenStorePage("http://127.0.0.1/details?id=a.b"));
   EXPECT_TRUE(log.Contains("not opened in a headless run"));
-  EXPECT_EQ(game.standIns().android().openedUrls(), std::vector<std::string>{"http://127.0.0.1/details?id=a.b"});
+  EXPECT_EQ(game.standIns().android().openedUrls(),
+            std::vector<std::string>{"http://127.0.0.1/details?id=a.b"});
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ TEST_F(CloudFolderTest, TheLeaderboardKeepsEachPlayersBestAndRanksThem) {
   auto top = cloud.Scores(board, "Ann", 10, 0);
   ASSERT_EQ(top->size(), 6u);
   std::vector<std::string> order;
-  for (auto& e : *top) order.push_back(std::to_string(e.rank) + " " + e.playerName + " " + std::to_string(e.score));
+  for (auto& e : *top)
+    order.push_back(std::to_string(e.rank) + " " + e.playerName + " " + std::to_string(e.score));
   EXPECT_EQ(order, (std::vector<std::string>{"1 Bob 900", "2 Dee 700", "3 Ann 500", "4 Eve 300", "5 Fay 200",
                                              "6 Cid 100"}));
   EXPECT_TRUE((*top)[2].isThisPlayer);

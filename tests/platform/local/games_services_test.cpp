@@ -68,10 +68,11 @@ class ThreadedGamesServicesTest : public ::testing::Test {
   }
   void Commit(const SavedGame& g, int seconds, const std::string& data) {
     bool done = false;
-    CommitSavedGame(g, {PlayedTime(seconds * 1000), "Saved at noon"}, Bytes(data), [&](RequestStatus s, SavedGame) {
-      EXPECT_EQ(s, RequestStatus::Success);
-      done = true;
-    });
+    CommitSavedGame(g, {PlayedTime(seconds * 1000), "Saved at noon"}, Bytes(data),
+                    [&](RequestStatus s, SavedGame) {
+                      EXPECT_EQ(s, RequestStatus::Success);
+                      done = true;
+                    });
     game->Advance(0.6f);
     EXPECT_TRUE(done);
   }
@@ -114,7 +115,8 @@ TEST_F(ThreadedGamesServicesTest, SignInAnswersAsTheSettingsSay) {
   const std::vector<SignInCase> cases = {
       {R"("signIn": "success")", SignInStatus::Success, SignInStatus::Success},
       {R"("signIn": "cancelled")", SignInStatus::Canceled, SignInStatus::Success},
-      {R"("signIn": "error", "interactiveSignIn": "cancelled")", SignInStatus::InternalError, SignInStatus::Canceled},
+      {R"("signIn": "error", "interactiveSignIn": "cancelled")", SignInStatus::InternalError,
+       SignInStatus::Canceled},
       {R"("networkLoss": true)", SignInStatus::InternalError, SignInStatus::InternalError},
   };
   for (const SignInCase& c : cases) {
@@ -144,15 +146,24 @@ TEST_F(ThreadedGamesServicesTest, EveryRequestIsAnsweredAlsoWhenTheNetworkIsLost
   SavedGame g = Open("default_save_jelly");
   client().settings().networkLoss = true;  // mid-game
   std::vector<std::string> answers;
-  FetchAllSavedGames(DataSource::ReadNetworkOnly,
-                     [&](RequestStatus s, std::vector<SavedGame>) { answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?"); });
+  FetchAllSavedGames(DataSource::ReadNetworkOnly, [&](RequestStatus s, std::vector<SavedGame>) {
+    answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?");
+  });
   OpenSavedGame("default_save_jelly", DataSource::ReadCacheOrNetwork, ConflictStrategy::UseLongestPlaytime,
-                [&](RequestStatus s, SavedGame) { answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?"); });
-  ReadSavedGameData(g, [&](RequestStatus s, std::vector<uint8_t>) { answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?"); });
-  CommitSavedGame(g, {}, Bytes("x"), [&](RequestStatus s, SavedGame) { answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?"); });
+                [&](RequestStatus s, SavedGame) {
+                  answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?");
+                });
+  ReadSavedGameData(g, [&](RequestStatus s, std::vector<uint8_t>) {
+    answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?");
+  });
+  CommitSavedGame(g, {}, Bytes("x"), [&](RequestStatus s, SavedGame) {
+    answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?");
+  });
   ReportScore(10, "board", [&](bool ok) { answers.push_back(ok ? "?" : "not reported"); });
   ReportProgress("ach", 100, [&](bool ok) { answers.push_back(ok ? "?" : "not reported"); });
-  LoadScores("board", 3, 3, [&](RequestStatus s, std::vector<ScoreEntry>) { answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?"); });
+  LoadScores("board", 3, 3, [&](RequestStatus s, std::vector<ScoreEntry>) {
+    answers.push_back(s == RequestStatus::TimeoutError ? "timeout" : "?");
+  });
   game->Advance(0.6f);
   EXPECT_EQ(answers, (std::vector<std::string>{"timeout", "timeout", "timeout", "timeout", "not reported",
                                                "not reported", "timeout"}));
@@ -165,7 +176,8 @@ TEST_F(ThreadedGamesServicesTest, SavedGameRequestsWithoutSignInAreRefused) {
   Start();
   RequestStatus listed = RequestStatus::Success, opened = RequestStatus::Success;
   bool reported = true;
-  FetchAllSavedGames(DataSource::ReadCacheOrNetwork, [&](RequestStatus s, std::vector<SavedGame>) { listed = s; });
+  FetchAllSavedGames(DataSource::ReadCacheOrNetwork,
+                     [&](RequestStatus s, std::vector<SavedGame>) { listed = s; });
   OpenSavedGame("x", DataSource::ReadCacheOrNetwork, ConflictStrategy::UseLongestPlaytime,
                 [&](RequestStatus s, SavedGame) { opened = s; });
   ReportScore(10, "board", [&](bool ok) { reported = ok; });
@@ -187,7 +199,8 @@ TEST_F(ThreadedGamesServicesTest, TwoDataFoldersWithOneCloudAreTwoDevicesOfOneAc
   Start();  // device B: another data folder, the same cloud
   ASSERT_EQ(SignIn(), SignInStatus::Success);
   std::vector<SavedGame> listed;
-  FetchAllSavedGames(DataSource::ReadCacheOrNetwork, [&](RequestStatus, std::vector<SavedGame> g) { listed = g; });
+  FetchAllSavedGames(DataSource::ReadCacheOrNetwork,
+                     [&](RequestStatus, std::vector<SavedGame> g) { listed = g; });
   game->Advance(0.6f);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].description, "Saved at noon");

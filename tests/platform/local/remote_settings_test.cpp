@@ -57,8 +57,8 @@ class ThreadedRemoteSettingsTest : public ::testing::Test {
     game.reset();
     game = std::make_unique<test::StandInEngine>(
         R"({"remoteSettings": {"url": ")" + url + R"(", "probeUrl": ")" + probe +
-        R"(", "fetchTimeoutSeconds": )" + std::to_string(fetchTimeout) +
-        R"(, "probeTimeoutSeconds": )" + std::to_string(probeTimeout) + R"(, "maxBytes": 100000}})");
+        R"(", "fetchTimeoutSeconds": )" + std::to_string(fetchTimeout) + R"(, "probeTimeoutSeconds": )" +
+        std::to_string(probeTimeout) + R"(, "maxBytes": 100000}})");
     AddFetchCompletedHandler([this](const FetchResponse& r) { answers.push_back(r); });
   }
   // Fetches and runs frames until the answer came.
@@ -115,7 +115,7 @@ TEST_F(ThreadedRemoteSettingsTest, AKeyOfAnotherTypeGivesItsDefault) {
 
 TEST_F(ThreadedRemoteSettingsTest, EveryBadEndpointFailsTheFetchAndKeepsWhatWasThere) {
   const std::vector<std::string> bad = {server.Url("/error"), server.Url("/text"), server.Url("/array"),
-                                        server.Url("/huge"), test::RefusingUrl(), server.Url("/to-file"),
+                                        server.Url("/huge"),  test::RefusingUrl(), server.Url("/to-file"),
                                         server.Url("/never")};
   for (const std::string& url : bad) {
     Start(server.Url("/settings"), 0.5);

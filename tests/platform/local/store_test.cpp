@@ -59,7 +59,8 @@ TEST(HostTest, TheHostsShopButtonPictureRewardsAndShortcutFollowTheSettings) {
   EXPECT_EQ(host::CurrencyPictureUrl(), "http://127.0.0.1:1/c.png");
   std::vector<std::string> got;
   host::SetRewardHandler([&](int id) { got.push_back("reward " + std::to_string(id)); });
-  host::SetShortcutHandlers([&] { got.push_back("shortcut installed"); }, [&] { got.push_back("shortcut failed"); });
+  host::SetShortcutHandlers([&] { got.push_back("shortcut installed"); },
+                            [&] { got.push_back("shortcut failed"); });
   host::GrantReward(3);
   host::InstallShortcut();
   EXPECT_TRUE(got.empty()) << "answers come in a later frame";
