@@ -13,11 +13,6 @@ RectF ScreenRect(const Camera& cam, float l, float b, float r, float t) {
 
 void FieldBoxView::Draw(Renderer& r, const Camera& cam) {
   float ppu = cam.PixelsPerUnit();
-  // Rolling hills behind the box.
-  Vec2 h1 = cam.WorldToScreen({-5.5f, -10.5f, 0});
-  r.FillCircle(h1, 7.5f * ppu, palette::BackgroundLow);
-  Vec2 h2 = cam.WorldToScreen({6.5f, -11.5f, 0});
-  r.FillCircle(h2, 8.5f * ppu, Color::Hex(0xFFD39A));
   // Soft shadow, frame and the light inside of the box.
   RectF shadow = ScreenRect(cam, left - frame, bottom - frame - 0.18f, right + frame, top);
   shadow.y += 0.12f * ppu;

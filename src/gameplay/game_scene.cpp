@@ -6,6 +6,7 @@
 #include "core/tag_manager.h"
 #include "gameplay/add_poins_show_ui.h"
 #include "gameplay/animal_so.h"
+#include "gameplay/background_layer.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/field_box_view.h"
 #include "gameplay/game_controller.h"
@@ -14,7 +15,9 @@
 #include "platform/physics.h"
 #include "platform/sprites.h"
 #include "services/leaderboard_window.h"
+#include "ui/button_hit_zone.h"
 #include "ui/palette.h"
+#include "ui/parallax.h"
 #include "ui/ui_factory.h"
 
 using namespace wz;
@@ -46,6 +49,24 @@ void AddWall(SceneObject* parent, const std::string& name, Vec2 center, Vec2 siz
   auto* box = wall->AddComponent<BoxShape>();
   box->SetSize(size);
   box->SetFriction(0.5f);
+}
+
+// Hills behind the box, far and near; each layer follows the camera a little.
+void BuildBackground() {
+  struct Layer {
+    const char* name;
+    float strength;
+    int order;
+    BackgroundLayer::Hill hill;
+  } layers[] = {{"FarHills", 0.3f, -120, {{-5.5f, -10.5f}, 7.5f, palette::BackgroundLow}},
+                {"NearHills", 0.1f, -110, {{6.5f, -11.5f}, 8.5f, palette::BackgroundHill}}};
+  for (const Layer& l : layers) {
+    SceneObject* o = SceneObject::Create(l.name);
+    auto* view = o->AddComponent<BackgroundLayer>();
+    view->hills = {l.hill};
+    view->sortingOrder = l.order;
+    o->AddComponent<Parallax>()->parallaxStrength = l.strength;
+  }
 }
 
 SceneObject* BuildField(GameController* gc) {
@@ -178,6 +199,10 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   gc->moneyLabel = money;
   gc->btAddMoney = ui::MakeButton(p, "AddMoney", "", palette::Available, {84, 84});
   ui::RectOf(gc->btAddMoney->object())->Anchor({1, 1}).Pivot({1, 1}).Pos({-28, -24});
+  // The plus is drawn small beside the coins; a finger gets a full-size target.
+  auto* addMoneyZone = gc->btAddMoney->object()->AddComponent<ButtonHitZone>();
+  addMoneyZone->width = addMoneyZone->height = 120;
+  addMoneyZone->OnValidate();
   ui::RectOf(ui::MakeSpriteImage(gc->btAddMoney->object(), "Icon", UiArt("icon_plus"))->object())
       ->Stretch()
       .Size({-20, -20});
@@ -208,6 +233,7 @@ void BuildGameScene() {
   auto* gc = area->object()->AddComponent<GameController>();
   gc->cam = cam;
 
+  BuildBackground();
   BuildField(gc);
   SceneObject* hud = ui::MakeCanvas("Hud", 10);
   BuildHud(gc, hud);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include "platform/app.h"
 #include "platform/math.h"
+#include "platform/render.h"
 
 namespace wz {
 
@@ -24,7 +26,7 @@ class SceneObject;
 class Component;
 class Scene;
 class Engine;
-class Renderer;
+class Camera;
 class AudioDevice;
 class Input;
 class PhysicsWorld;
@@ -427,6 +429,12 @@ class Engine : public App {
   bool quitRequested() const { return quit_; }
 
   bool SaveScreenshot(const std::string& pngPath);
+  // Draws what `cam` sees into a picture of its own, leaving the window's
+  // picture alone: the world over the camera's background, or over nothing
+  // when `transparent`, and the interface when `cam` is the main camera. The
+  // picture holds the camera's whole view, without the window's bars. None,
+  // with an error line, when nothing can draw it.
+  std::optional<Image> RenderCamera(Camera& cam, int width, int height, bool transparent);
 
   // Hands an action from any thread to the main thread. True when it is
   // accepted: it then runs exactly once, on the main thread, after every

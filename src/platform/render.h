@@ -2,6 +2,7 @@
 // The 2D renderer (SDL_Renderer underneath: a window's renderer, or the
 // software renderer on an off-screen surface when headless). Coordinates are
 // output pixels, y down.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,18 @@ struct Vertex {
 };
 
 enum class FontWeight { Regular, Bold };
+
+// A picture in memory: 8-bit RGBA with straight (not premultiplied) alpha,
+// rows from the top.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;        // width * height * 4 bytes
+  Color Pixel(int x, int y) const;  // transparent black outside
+};
+
+// The PNG file bytes of an image. Empty, with the reason in `error`, when it
+// cannot be encoded.
+std::vector<uint8_t> EncodePng(const Image& image, std::string* error = nullptr);
 
 class Renderer {
  public:
@@ -57,6 +70,17 @@ class Renderer {
   virtual bool SavePng(const std::string& path) = 0;
   // Reads one pixel of the last drawn frame (tests).
   virtual Color ReadPixel(int x, int y) = 0;
+
+  // Render-to-texture. A new target is wholly transparent. While one is set,
+  // every draw goes into it and width() and height() are its size; null sets
+  // the output back. A renderer that cannot draw into textures gives null,
+  // false and none.
+  virtual TexturePtr MakeRenderTarget(int /*width*/, int /*height*/) { return nullptr; }
+  virtual bool SetRenderTarget(const Texture* target) { return target == nullptr; }
+  // A target's pixels. Drawing blends into a target as onto any picture, so
+  // a pixel that started transparent holds its colour times its coverage;
+  // that is divided out here, and edges keep their true colour.
+  virtual std::optional<Image> ReadTarget(const Texture& /*target*/) { return std::nullopt; }
 };
 
 }  // namespace wz

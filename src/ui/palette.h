@@ -6,6 +6,7 @@ namespace palette {
 using wz::Color;
 inline constexpr Color Background = Color::Hex(0xFFF1DC);     // warm light sky
 inline constexpr Color BackgroundLow = Color::Hex(0xFFE0B8);  // lower band of the backdrop
+inline constexpr Color BackgroundHill = Color::Hex(0xFFD39A);  // the nearer hills
 inline constexpr Color Frame = Color::Hex(0x8D5B3A);          // the field's wooden frame
 inline constexpr Color FrameDark = Color::Hex(0x6B4226);
 inline constexpr Color FieldInside = Color::Hex(0xFFF8EC);

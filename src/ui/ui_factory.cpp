@@ -3,6 +3,7 @@
 #include "platform/vertical_layout.h"
 #include "ui/camera_crop.h"
 #include "ui/palette.h"
+#include "ui/transparent_screenshot.h"
 
 namespace ui {
 
@@ -12,6 +13,7 @@ wz::Camera* MakeMainCamera() {
   cam->background = palette::Background;
   cam->bars = palette::Letterbox;
   obj->AddComponent<CameraCrop>()->targetAspect = {wz::kReferenceWidth, wz::kReferenceHeight};
+  obj->AddComponent<TransparentScreenshot>();  // the development screenshot key
   return cam;
 }
 

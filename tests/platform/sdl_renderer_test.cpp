@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -311,6 +312,71 @@ TEST_F(SdlRendererTest, SavePngWritesTheFrame) {
   log::Capture capture;
   EXPECT_FALSE(r->SavePng((dir / "no-such-folder" / "x.png").string()));
   EXPECT_TRUE(capture.Contains(log::Level::Error, "x.png"));
+}
+
+TEST_F(SdlRendererTest, ARenderTargetTakesTheDrawingAndGivesTheOutputBackUntouched) {
+  TexturePtr target = r->MakeRenderTarget(200, 100);
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(r->SetRenderTarget(target.get()));
+  EXPECT_EQ(r->width(), 200);
+  EXPECT_EQ(r->height(), 100);
+  r->FillRect({0, 0, 50, 100}, kInk);
+  Color halfInk = kInk;
+  halfInk.a = 0.5f;
+  r->FillRect({100, 0, 50, 100}, halfInk);
+  // Drawn twice at half coverage: three quarters, still the ink's own colour.
+  r->FillRect({150, 0, 50, 100}, halfInk);
+  r->FillRect({150, 0, 50, 100}, halfInk);
+  ASSERT_TRUE(r->SetRenderTarget(nullptr));
+  EXPECT_EQ(r->width(), 540);
+  EXPECT_EQ(r->height(), 960);
+  ExpectPixel({25, 50}, kBackground);
+
+  std::optional<Image> image = r->ReadTarget(*target);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->width, 200);
+  ASSERT_EQ(image->height, 100);
+  struct Case {
+    int x;
+    Color want;
+  } cases[] = {{25, kInk}, {75, {0, 0, 0, 0}}, {125, halfInk}, {175, {kInk.r, kInk.g, kInk.b, 0.75f}}};
+  for (const Case& c : cases) {
+    Color got = image->Pixel(c.x, 50);
+    EXPECT_TRUE(Near(got, c.want, 3.f / 255))
+        << "at " << c.x << ": got " << Describe(got) << ", want " << Describe(c.want);
+  }
+}
+
+TEST_F(SdlRendererTest, APngEncodedInMemoryReadsBackPixelForPixel) {
+  Image image;
+  image.width = 3;
+  image.height = 2;
+  image.rgba = {255, 0,  0,  255, 0,   255, 0,   128, 0, 0, 0, 0,  //
+                10,  20, 30, 40,  255, 255, 255, 255, 1, 2, 3, 255};
+  std::string error;
+  std::vector<uint8_t> png = EncodePng(image, &error);
+  ASSERT_FALSE(png.empty()) << error;
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
+  SDL_Surface* loaded = IMG_LoadPNG_RW(SDL_RWFromConstMem(png.data(), int(png.size())));
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr);
+  ASSERT_EQ(rgba->w, 3);
+  ASSERT_EQ(rgba->h, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(static_cast<const Uint8*>(rgba->pixels)[y * rgba->pitch + x * 4 + c],
+                  image.rgba[size_t((y * 3 + x) * 4 + c)])
+            << x << ", " << y << " channel " << c;
+  SDL_FreeSurface(rgba);
+
+  image.rgba.pop_back();
+  EXPECT_TRUE(EncodePng(image, &error).empty());
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

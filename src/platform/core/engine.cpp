@@ -161,9 +161,7 @@ void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out, boo
 }
 
 // World drawables in sortingOrder; those an EffectLayer draws wait for the interface.
-void DrawDrawables(Engine::Impl& e, Renderer& r) {
-  Camera* cam = Camera::main();
-  if (!cam) return;
+void DrawDrawables(Engine::Impl& e, Renderer& r, const Camera& cam) {
   std::vector<Drawable*> drawables;
   e.ForEachLiveRoot([&](SceneObject& root) {
     root.Walk(false, [&](const SceneObject& o) {
@@ -175,13 +173,13 @@ void DrawDrawables(Engine::Impl& e, Renderer& r) {
   });
   std::stable_sort(drawables.begin(), drawables.end(),
                    [](const Drawable* a, const Drawable* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Drawable* d : drawables) d->Draw(r, *cam);
+  for (Drawable* d : drawables) d->Draw(r, cam);
 }
 
 void DrawFrame(Engine::Impl& e, Renderer& r) {
   Camera* cam = Camera::main();
   r.Clear(cam ? cam->background : Color::Hex(0xFFF3E0));
-  DrawDrawables(e, r);
+  if (cam) DrawDrawables(e, r, *cam);
   DrawInterface(r);
   if (cam) cam->DrawBars(r);
 }
@@ -385,6 +383,28 @@ bool Engine::SaveScreenshot(const std::string& pngPath) {
   StartPending();
   DrawFrame(*impl_, *renderer_);
   return renderer_->SavePng(pngPath);
+}
+
+std::optional<Image> Engine::RenderCamera(Camera& cam, int width, int height, bool transparent) {
+  if (!renderer_) {
+    log::Error("No renderer: cannot draw the camera into a picture");
+    return std::nullopt;
+  }
+  Renderer& r = *renderer_;
+  TexturePtr target = r.MakeRenderTarget(width, height);
+  if (!target || !r.SetRenderTarget(target.get())) return std::nullopt;
+  // The picture is the camera's whole view: the window's bars are the
+  // window's, so the viewport is the whole target while it draws.
+  const RectF viewport = cam.viewport;
+  cam.viewport = {0, 0, 1, 1};
+  r.Clear(transparent ? Color{0, 0, 0, 0} : cam.background);
+  DrawDrawables(*impl_, r, cam);
+  // The canvases are laid out in the main camera's picture.
+  if (&cam == Camera::main()) DrawInterface(r);
+  cam.viewport = viewport;
+  std::optional<Image> image = r.ReadTarget(*target);
+  r.SetRenderTarget(nullptr);
+  return image;
 }
 
 int Engine::Run(const std::string& firstScene) {
