@@ -113,6 +113,22 @@ TEST_F(ButtonHitZoneTest, TheZoneIsMadeOnceCentredOnTheButtonAndDrawsNothing) {
   }
 }
 
+TEST_F(ButtonHitZoneTest, OverAButtonThatStretchesTheZoneStillHasItsOwnSize) {
+  SceneObject* bar = MakeRect(canvas, [](Rect& r) { r.Size({600, 200}); });
+  SceneObject* o = MakeRect(bar, [](Rect& r) { r.Anchor({0, 0.5f}, {1, 0.5f}).Size({-100, 40}); });
+  o->AddComponent<Button>();
+  auto* z = o->AddComponent<ButtonHitZone>();
+  z->width = 560;
+  z->height = 60;
+  z->OnValidate();
+  host.engine->Frame(1.f / 60);
+  ASSERT_NE(z->hitZone(), nullptr);
+  const RectF made = z->hitZone()->GetComponent<Rect>()->CanvasRect();
+  EXPECT_NEAR(made.w, 560, 1e-3f);
+  EXPECT_NEAR(made.h, 60, 1e-3f);
+  EXPECT_NEAR(made.Center().x, o->GetComponent<Rect>()->CanvasRect().Center().x, 1e-3f);
+}
+
 TEST_F(ButtonHitZoneTest, ATapBesideTheButtonInsideTheZoneClicksItOnce) {
   AddButton(canvas);
   host.engine->Frame(1.f / 60);

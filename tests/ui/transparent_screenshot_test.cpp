@@ -70,9 +70,10 @@ class TransparentScreenshotTest : public test::GameFixture {
     ASSERT_NE(shot, nullptr);
     shot->clock = FixedLocalTime;
   }
+  // Held for a few frames, as a finger does.
   void PressP() {
     engine().input().KeyDown(Key::P);
-    Advance(1.f / 60);
+    Advance(0.1f);
     engine().input().KeyUp(Key::P);
     Advance(1.f / 60);
   }

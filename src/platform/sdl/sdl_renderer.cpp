@@ -402,12 +402,9 @@ class SdlRenderer final : public Renderer {
   }
 
  private:
+  // The render target's size while one is set.
   std::pair<int, int> OutputSize() const {
     int w = 0, h = 0;
-    if (SDL_Texture* t = SDL_GetRenderTarget(r_)) {
-      if (SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return {0, 0};
-      return {w, h};
-    }
     if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return {0, 0};
     return {w, h};
   }
