@@ -34,6 +34,14 @@ std::string Describe(Color c) {
          ", " + std::to_string(c.a) + ")";
 }
 
+// A loaded picture as RGBA bytes (the loaded one is freed); null stays null.
+SDL_Surface* AsRgba(SDL_Surface* loaded) {
+  if (!loaded) return nullptr;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  return rgba;
+}
+
 class SdlRendererTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -294,11 +302,8 @@ TEST_F(SdlRendererTest, SavePngWritesTheFrame) {
   r->FillRect({0, 0, 540, 480}, kInk);
   std::string png = (dir / "frame.png").string();
   ASSERT_TRUE(r->SavePng(png));
-  SDL_Surface* loaded = IMG_Load(png.c_str());
-  ASSERT_NE(loaded, nullptr) << IMG_GetError();
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_NE(rgba, nullptr);
+  SDL_Surface* rgba = AsRgba(IMG_Load(png.c_str()));
+  ASSERT_NE(rgba, nullptr) << IMG_GetError();
   EXPECT_EQ(rgba->w, 540);
   EXPECT_EQ(rgba->h, 960);
   auto pixel = [&](int x, int y) {
@@ -359,11 +364,8 @@ TEST_F(SdlRendererTest, APngEncodedInMemoryReadsBackPixelForPixel) {
   const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   ASSERT_GE(png.size(), 8u);
   EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
-  SDL_Surface* loaded = IMG_LoadPNG_RW(SDL_RWFromConstMem(png.data(), int(png.size())));
-  ASSERT_NE(loaded, nullptr) << IMG_GetError();
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_NE(rgba, nullptr);
+  SDL_Surface* rgba = AsRgba(IMG_Load_RW(SDL_RWFromConstMem(png.data(), int(png.size())), 1));
+  ASSERT_NE(rgba, nullptr) << IMG_GetError();
   ASSERT_EQ(rgba->w, 3);
   ASSERT_EQ(rgba->h, 2);
   for (int y = 0; y < 2; ++y)
