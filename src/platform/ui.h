@@ -174,11 +174,29 @@ class Label : public Graphic {
   bool wrap = false;     // break lines at the rectangle's width
   bool outline = false;  // dark outline for labels over pictures
   Color outlineColor = Color::Hex(0x5D4037);
+  // Text too big for the rectangle is drawn smaller until it fits (wrapped
+  // labels: every line between words, all lines within the height), down to
+  // a quarter of fontSize; nothing is cut or spills.
+  bool shrinkToFit = false;
   void SetText(std::string t) { text = std::move(t); }
+  // Pixel size the text is drawn at for a rectangle of `w` x `h` output
+  // pixels when it would be `px` unshrunk.
+  int FittedPixelSize(Renderer& r, int px, float w, float h);
   void DrawUI(Renderer& r, RectF screenRect, float alpha) override;
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<Label>(*this);
   }
+
+ private:
+  // The last fit, so an unchanged label is measured once.
+  struct Fit {
+    std::string text;
+    int px = 0;
+    float w = -1, h = -1;
+    bool wrap = false;
+    FontWeight weight = FontWeight::Regular;
+    int fitted = 0;
+  } fit_;
 };
 
 // Click handlers that can be added, removed by key and all removed.

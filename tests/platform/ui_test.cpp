@@ -427,6 +427,56 @@ TEST(InterfaceDrawing, LabelsAlignWrapAndOutline) {
   EXPECT_TRUE(r.calls.empty());
 }
 
+TEST(InterfaceDrawing, LabelsThatShrinkToFitStayWholeInsideTheirRectangle) {
+  HeadlessEngine host;
+  FakeRenderer r;  // characters are half the pixel size wide, lines 1.2 sizes tall
+  SceneObject* o = MakeRect(MakeCanvas(), [](Rect& x) { x.Size({200, 100}); });  // 100 x 50 on screen
+  auto* label = o->AddComponent<Label>();
+  label->fontSize = 40;  // 20 px: 10 px a character
+  label->shrinkToFit = true;
+  auto drawn = [&] {
+    r.calls.clear();
+    DrawInterface(r);
+    std::vector<FakeRenderer::Call> out = r.Only("text");
+    return out;
+  };
+  struct Case {
+    const char* name;
+    const char* text;
+    bool wrap;
+    std::vector<std::string> lines;
+    int px;
+  } cases[] = {
+      {"fits as it is", "Ёжик", false, {"Ёжик"}, 20},
+      // 19 characters at 10 px would be 190 px: drawn at 10 px, 95 px wide.
+      {"one line shrunk by its width", "Выбирайте животное!", false, {"Выбирайте животное!"}, 10},
+      // Two lines of whole words fit at full size.
+      {"wrapped lines between words", "Необходимо купить", true, {"Необходимо", "купить"}, 20},
+      // 16 characters: rather smaller than broken in the middle.
+      {"a long word is never broken", "Необходимокупить", true, {"Необходимокупить"}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label->text = c.text;
+    label->wrap = c.wrap;
+    auto texts = drawn();
+    std::vector<std::string> lines;
+    for (auto& t : texts) {
+      lines.push_back(t.what);
+      EXPECT_LE(t.rect.w, 100.5f) << t.what;
+    }
+    EXPECT_EQ(lines, c.lines);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].size, c.px);
+    EXPECT_LE(texts.size() * texts[0].size * 1.2f, 50.5f);
+  }
+  // Without the setting the text keeps its size and runs over.
+  label->shrinkToFit = false;
+  label->wrap = false;
+  label->text = "Выбирайте животное!";
+  EXPECT_EQ(drawn()[0].size, 20);
+}
+
 // -------------------------------------------------------------- screenshot
 
 bool Near(Color a, Color b, float tol = 6.f / 255) {
