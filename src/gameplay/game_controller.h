@@ -17,7 +17,10 @@ class DashedLine;
 class GameOver;
 class Jelly;
 class LeaderboardWindow;
+class MapWindow;
+class NewAnimalWindow;
 class PlayerStatsStorage;
+class SelectNewAnimal;
 struct AnimalSO;
 
 class GameController : public wz::ComponentBase<GameController>, public wz::PointerHandler {
@@ -37,6 +40,9 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   GameOver* gameOver = nullptr;
   GameOver* gameOverCongrats = nullptr;
   LeaderboardWindow* leaderboardWindow = nullptr;
+  MapWindow* mapWindow = nullptr;
+  NewAnimalWindow* newAnimalWindow = nullptr;
+  SelectNewAnimal* selectNewAnimal = nullptr;
   wz::SceneObject* blocking = nullptr;
 
   DashedLine* dashedLine = nullptr;
@@ -80,7 +86,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void DropAnimal();
   float CheckNearAnimals();
   void OnPressUp();
-  void OnAnimalSelected();
   // Exclusive upper bound of the next animal's id.
   static int NextAnimalBound(int step, int maxMergedAnimalId);
 
@@ -103,7 +108,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void ShowMergeFX(wz::Vec3 pos);
   void ShowElephantMergeFX(wz::Vec3 pos);
   void ShowAddPointsText(wz::Vec3 pos, int pointsAdd, int coinsAdd);
-  void ShowNewAnimalWindow(Jelly* mergedAnimal);
 
   // The start line's looks after a drop, and game over (game_controller_start_line.cpp).
   void CheckAddNewAnimal();
@@ -136,6 +140,12 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // The windows: HUD buttons and the Back key (game_controller_windows.cpp).
   void ShowSettings();
   void ShowMapWindow();
+  // The card of an animal made for the first time, when the player's setting asks for it.
+  void ShowNewAnimalWindow(Jelly* mergedAnimal);
+  // The choice of the next animal (the reward of an advert).
+  void ShowSelectAnimal();
+  // The choice was made: the held animal is replaced by the chosen one.
+  void OnAnimalSelected();
   void ShowLeaderboards();
   void ConfirmExit();
 

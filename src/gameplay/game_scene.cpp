@@ -1,6 +1,9 @@
 // The game scene: the framed field with its walls and the start line, the
 // HUD and the merge effects, wired to the controller, and the windows, which
 // build themselves.
+#include "collection/map_window.h"
+#include "collection/new_animal_window.h"
+#include "collection/select_new_animal.h"
 #include "core/game_content.h"
 #include "core/scenes.h"
 #include "core/tag_manager.h"
@@ -250,4 +253,7 @@ void BuildGameScene() {
   gc->gameOver = plain;
   gc->gameOverCongrats = congrats;
   gc->leaderboardWindow = board;
+  gc->mapWindow = MapWindow::Build(windows);
+  gc->newAnimalWindow = NewAnimalWindow::Build(windows);
+  gc->selectNewAnimal = SelectNewAnimal::Build(windows);
 }

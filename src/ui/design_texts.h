@@ -25,6 +25,7 @@ inline std::string LeaderboardEmpty() {
   return Pick("Войдите, чтобы увидеть лучших игроков", "Sign in to see the top players",
               "En iyi oyuncuları görmek için giriş yapın");
 }
+inline std::string MapTitle() { return Pick("Коллекция", "Collection", "Koleksiyon"); }
 // The notice shown when the data folder cannot take saves.
 inline std::string SavingOff() {
   return Pick("Прогресс не сохраняется: папка недоступна",
