@@ -1,11 +1,14 @@
 // An open list window of 60 rows built like the collection map's (a framed,
 // clipped picture, two arrow buttons, a badge and a price tag per row, an
-// arrow between rows) over the running game scene, headless. Each figure has
+// arrow between rows) over the running game scene, headless, and the game's
+// own collection map with every row of the catalogue built. Each figure has
 // its baseline in the same run: the same scene with the window shut.
 #include <benchmark/benchmark.h>
 
+#include "collection/map_window.h"
 #include "core/game_manager.h"
 #include "gameplay/animal_so.h"
+#include "gameplay/game_controller.h"
 #include "headless_game.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -110,6 +113,16 @@ struct Game : HeadlessGame {
     Time::SetTimeScale(0);  // both ways paused, so only the list differs
   }
   Vec2 ListCentre() const { return window->scroll->object()->GetComponent<Rect>()->ScreenRect().Center(); }
+  // The collection map, opened the way the map button opens it (the list window shut).
+  MapWindow* Map() { return GameManager::Instance->gameController->mapWindow; }
+  void SetMapOpen(bool open) {
+    if (window->isOpen()) SetOpen(false);
+    if (open && !Map()->isOpen()) GameManager::Instance->gameController->ShowMapWindow();
+    else if (!open && Map()->isOpen()) Map()->Hide();
+    engine().Advance(0.5f);
+    Time::SetTimeScale(0);
+  }
+  Vec2 MapCentre() { return Map()->m_ScrollRect->object()->GetComponent<Rect>()->ScreenRect().Center(); }
 };
 
 Game& TheGame() {
@@ -163,6 +176,46 @@ void BM_DrawInterface(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
 }
 BENCHMARK(BM_DrawInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The frame of the game with its collection map open: updates, layout and
+// the interface walk (headless, nothing rasterised), then the drawing walk
+// into a renderer that does nothing. Together they are the map's frame time.
+void BM_MapFrame(benchmark::State& state) {
+  Game& g = TheGame();
+  g.SetMapOpen(state.range(0) != 0);
+  for (auto _ : state) g.engine().Frame(1.f / 60);
+  state.SetLabel(state.range(0) ? "map open" : "map shut (baseline)");
+}
+BENCHMARK(BM_MapFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_MapFrameWhileDragging(benchmark::State& state) {
+  Game& g = TheGame();
+  g.SetMapOpen(true);
+  Input& in = g.engine().input();
+  Vec2 c = g.MapCentre();
+  in.PointerDown(c);
+  g.engine().Frame(1.f / 60);
+  float y = 0, step = 6;
+  for (auto _ : state) {
+    y += step;
+    if (y > 200 || y < -200) step = -step;
+    in.PointerMove(c + Vec2{0, y});
+    g.engine().Frame(1.f / 60);
+  }
+  in.PointerUp(c);
+  g.engine().Advance(2.f);
+}
+BENCHMARK(BM_MapFrameWhileDragging)->Unit(benchmark::kMicrosecond);
+
+void BM_MapDrawInterface(benchmark::State& state) {
+  Game& g = TheGame();
+  g.SetMapOpen(state.range(0) != 0);
+  NullRenderer r;
+  for (auto _ : state) DrawInterface(r);
+  state.counters["draw calls"] = double(r.calls) / double(state.iterations());
+  state.SetLabel(state.range(0) ? "map open" : "map shut (baseline)");
+}
+BENCHMARK(BM_MapDrawInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

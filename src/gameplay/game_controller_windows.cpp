@@ -33,8 +33,8 @@ void GameController::ShowMapWindow() {
 }
 
 void GameController::ShowNewAnimalWindow(Jelly* mergedAnimal) {
+  // The card stops the game while it is open; only a stored setting brings it.
   if (Stats().data.showAnimalInfoWindow == 0) return;
-  Time::SetTimeScale(0);
   if (newAnimalWindow) newAnimalWindow->Show(mergedAnimal);
 }
 
