@@ -117,8 +117,10 @@ struct Game : HeadlessGame {
   MapWindow* Map() { return GameManager::Instance->gameController->mapWindow; }
   void SetMapOpen(bool open) {
     if (window->isOpen()) SetOpen(false);
-    if (open && !Map()->isOpen()) GameManager::Instance->gameController->ShowMapWindow();
-    else if (!open && Map()->isOpen()) Map()->Hide();
+    if (open && !Map()->isOpen())
+      GameManager::Instance->gameController->ShowMapWindow();
+    else if (!open && Map()->isOpen())
+      Map()->Hide();
     engine().Advance(0.5f);
     Time::SetTimeScale(0);
   }

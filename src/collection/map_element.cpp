@@ -19,7 +19,9 @@ namespace {
 
 InventoryStorage& Inventory() { return *GameManager::Instance->inventoryStorage; }
 
-bool IsLocked(const AnimalSO& animal, const InventoryData& entry) { return animal.price > 0 && !entry.enabled; }
+bool IsLocked(const AnimalSO& animal, const InventoryData& entry) {
+  return animal.price > 0 && !entry.enabled;
+}
 
 Button* LeafButton(SceneObject* row, const std::string& name, float x, bool pointsLeft) {
   Button* b = ui::MakeButton(row, name, "", palette::Accent, {140, 140});

@@ -23,7 +23,8 @@ SelectNewAnimal* SelectNewAnimal::Build(SceneObject* canvas) {
   const float first = -step * float(kChoices.size() - 1) / 2;
   for (size_t i = 0; i < kChoices.size(); ++i) {
     const int id = kChoices[i];
-    Button* b = ui::MakeButton(panel, "Animal" + std::to_string(id), "", palette::BackgroundLow, {size, size});
+    Button* b =
+        ui::MakeButton(panel, "Animal" + std::to_string(id), "", palette::BackgroundLow, {size, size});
     ui::RectOf(b->object())->Pos({first + step * float(i), -70});
     const AnimalSO* animal = GameManager::Instance->GetAnimalByID(id);
     if (!animal) log::Error("SelectNewAnimal. AnimalSO not found with id={}", id);

@@ -17,9 +17,12 @@ using namespace wz;
 
 void GameController::OnBackKey() {
   // The topmost open window closes; with none open the player is asked about leaving.
-  if (leaderboardWindow && leaderboardWindow->isOpen()) leaderboardWindow->Hide();
-  else if (mapWindow && mapWindow->isOpen()) mapWindow->Hide();
-  else ConfirmExit();
+  if (leaderboardWindow && leaderboardWindow->isOpen())
+    leaderboardWindow->Hide();
+  else if (mapWindow && mapWindow->isOpen())
+    mapWindow->Hide();
+  else
+    ConfirmExit();
 }
 
 // Windows that are not built yet: their buttons do nothing.

@@ -40,9 +40,9 @@ class CollectionFixture : public GameFixture {
                ",\"selectedMergeIndex\":" + std::to_string(e.selectedMergeIndex) + ",\"wasShowInfo\":true}";
     }
     WriteStored(InventoryStorage::FILE_NAME, "{\"Items\":[" + items + "]}");
-    WriteStored(PlayerStatsStorage::FILE_NAME, "{\"musicVolume\":0.25,\"soundVolume\":0.5,\"money\":" +
-                                                   std::to_string(money) + ",\"showAnimalInfoWindow\":" +
-                                                   std::to_string(showAnimalInfoWindow) + "}");
+    WriteStored(PlayerStatsStorage::FILE_NAME,
+                "{\"musicVolume\":0.25,\"soundVolume\":0.5,\"money\":" + std::to_string(money) +
+                    ",\"showAnimalInfoWindow\":" + std::to_string(showAnimalInfoWindow) + "}");
     StartApp();
   }
 
@@ -118,7 +118,9 @@ class CollectionFixture : public GameFixture {
     ScrollIntoView(row);
     Tap(row->arrowPrev);
   }
-  const InventoryData* Stored(int animalID) { return manager()->inventoryStorage->GetInventoryData(animalID); }
+  const InventoryData* Stored(int animalID) {
+    return manager()->inventoryStorage->GetInventoryData(animalID);
+  }
   int Money() { return manager()->playerStats->data.money; }
   // An animal of `id` in play at a world point, as if it had been dropped there.
   Jelly* Free(int id, wz::Vec2 at) {

@@ -92,10 +92,12 @@ TEST_F(ConditionsPanelTest, BuyingSpendsTheCoinsUnlocksTheAnimalAndChoosesIt) {
   EXPECT_EQ(Stored(kChick)->selectedMergeIndex, 1);
   // Both saved, with the cloud copy.
   EXPECT_NE(StoredJson(PlayerStatsStorage::FILE_NAME)->find("\"money\":220"), std::string::npos);
-  EXPECT_NE(StoredJson(InventoryStorage::FILE_NAME)->find("{\"animalID\":14,\"collectedCount\":0,\"enabled\":true"),
-            std::string::npos);
-  EXPECT_NE(StoredJson(InventoryStorage::FILE_NAME)->find("{\"animalID\":0,\"collectedCount\":0,\"enabled\":false,"
-                                                          "\"selectedMergeIndex\":1"),
+  EXPECT_NE(
+      StoredJson(InventoryStorage::FILE_NAME)->find("{\"animalID\":14,\"collectedCount\":0,\"enabled\":true"),
+      std::string::npos);
+  EXPECT_NE(StoredJson(InventoryStorage::FILE_NAME)
+                ->find("{\"animalID\":0,\"collectedCount\":0,\"enabled\":false,"
+                       "\"selectedMergeIndex\":1"),
             std::string::npos);
   statsRequest = statsLink;
   collectionRequest = collectionLink;

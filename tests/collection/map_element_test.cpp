@@ -124,8 +124,8 @@ TEST_F(MapElementTest, TheBadgeShowsTheCountOrTheLock) {
   struct Case {
     const char* name;
     std::vector<test::Entry> collection;
-    int row;       // the row's animal
-    bool shown;    // the badge
+    int row;     // the row's animal
+    bool shown;  // the badge
     bool lock;
     std::string text;
     Color color;

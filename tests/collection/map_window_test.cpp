@@ -48,8 +48,10 @@ TEST_F(MapWindowTest, TheMapButtonOpensTheWholeChainWithTheFirstAnimalAtTheBotto
     SCOPED_TRACE(chain[i]->key);
     EXPECT_EQ(content->child(2 * i)->GetComponent<MapElement>(), rows[i]);
     EXPECT_EQ(rows[i]->animalsData.front(), chain[i]);
-    if (i == 0) EXPECT_TRUE(rows[i]->animalParentData.empty());
-    else EXPECT_EQ(rows[i]->animalParentData, rows[i - 1]->animalsData);
+    if (i == 0)
+      EXPECT_TRUE(rows[i]->animalParentData.empty());
+    else
+      EXPECT_EQ(rows[i]->animalParentData, rows[i - 1]->animalsData);
     if (i + 1 < chain.size()) {
       // The arrow between two rows is the template at half its height.
       Rect* arrow = content->child(2 * i + 1)->GetComponent<Rect>();

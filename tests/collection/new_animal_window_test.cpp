@@ -94,7 +94,8 @@ TEST_F(NewAnimalWindowTest, TheCardSpeaksTheCurrentLanguage) {
     const size_t i = size_t(c.lang);
     EXPECT_EQ(card()->labelTitle->text, mouse->animalName[i]);
     EXPECT_EQ(card()->descriptionText->text, mouse->description[i]);
-    EXPECT_EQ(card()->buttonClose->object()->GetComponentInChildren<Label>(true)->text, LiteLocalization::Close());
+    EXPECT_EQ(card()->buttonClose->object()->GetComponentInChildren<Label>(true)->text,
+              LiteLocalization::Close());
   }
 }
 

@@ -62,7 +62,9 @@ TEST(VerticalLayoutTest, StacksChildrenByTheirOwnSizesAndFitsItsHeight) {
 
 TEST(VerticalLayoutTest, AReversedLayoutPutsTheFirstChildAtTheBottom) {
   HeadlessEngine host;
-  SceneObject* column = MakeRect(MakeCanvas(), [](Rect& r) { r.Pivot({0.5f, 1}).Pos({0, 800}).Size({600, 10}); });
+  SceneObject* column = MakeRect(MakeCanvas(), [](Rect& r) {
+    r.Pivot({0.5f, 1}).Pos({0, 800}).Size({600, 10});
+  });
   auto* layout = column->AddComponent<VerticalLayout>();
   layout->spacing = 20;
   layout->padding = {0, 0, 40, 50};

@@ -33,8 +33,8 @@ std::vector<std::string> SplitLongWord(Renderer& r, const std::string& word, int
 
 // Lines of the text: '\n' always breaks; with a finite width, words wrap.
 // `splitWord` tells whether a word too long for a line had to be broken.
-std::vector<std::string> Lines(Renderer& r, const std::string& text, int px, FontWeight w,
-                               float maxWidth, bool* splitWord = nullptr) {
+std::vector<std::string> Lines(Renderer& r, const std::string& text, int px, FontWeight w, float maxWidth,
+                               bool* splitWord = nullptr) {
   std::vector<std::string> out;
   size_t start = 0;
   while (true) {
