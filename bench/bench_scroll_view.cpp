@@ -113,10 +113,9 @@ struct Game : HeadlessGame {
     Time::SetTimeScale(0);  // both ways paused, so only the list differs
   }
   Vec2 ListCentre() const { return window->scroll->object()->GetComponent<Rect>()->ScreenRect().Center(); }
-  // The collection map, opened the way the map button opens it (the list window shut).
+  // The collection map, opened the way the map button opens it.
   MapWindow* Map() { return GameManager::Instance->gameController->mapWindow; }
   void SetMapOpen(bool open) {
-    if (window->isOpen()) SetOpen(false);
     if (open && !Map()->isOpen())
       GameManager::Instance->gameController->ShowMapWindow();
     else if (!open && Map()->isOpen())
@@ -132,24 +131,32 @@ Game& TheGame() {
   return game;
 }
 
+// Opens one window over the game: 0 none (the baseline), 1 the list
+// window, 2 the collection map. Returns the label.
+const char* Show(Game& g, int64_t which) {
+  if (which != 2) g.SetMapOpen(false);
+  g.SetOpen(which == 1);
+  if (which == 2) g.SetMapOpen(true);
+  return which == 0 ? "all shut (baseline)" : which == 1 ? "list open" : "collection map open";
+}
+
+// The frame: updates, layout and the interface walk (headless, nothing is
+// rasterised). With the drawing walk below it makes a window's frame time.
 void BM_Frame(benchmark::State& state) {
   Game& g = TheGame();
-  g.SetOpen(state.range(0) != 0);
+  const char* label = Show(g, state.range(0));
   for (auto _ : state) g.engine().Frame(1.f / 60);
-  state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
+  state.SetLabel(label);
 }
-BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameWhileDragging(benchmark::State& state) {
-  Game& g = TheGame();
-  g.SetOpen(true);
+// Frames with a finger going up and down across the middle of a list, a move every frame.
+void DragFrames(benchmark::State& state, Game& g, Vec2 c) {
   Input& in = g.engine().input();
-  Vec2 c = g.ListCentre();
   in.PointerDown(c);
   g.engine().Frame(1.f / 60);
   float y = 0, step = 6;
   for (auto _ : state) {
-    // Up and down across the middle of the list, a move every frame.
     y += step;
     if (y > 200 || y < -200) step = -step;
     in.PointerMove(c + Vec2{0, y});
@@ -158,11 +165,17 @@ void BM_FrameWhileDragging(benchmark::State& state) {
   in.PointerUp(c);
   g.engine().Advance(2.f);
 }
+
+void BM_FrameWhileDragging(benchmark::State& state) {
+  Game& g = TheGame();
+  Show(g, 1);
+  DragFrames(state, g, g.ListCentre());
+}
 BENCHMARK(BM_FrameWhileDragging)->Unit(benchmark::kMicrosecond);
 
 void BM_HitTest(benchmark::State& state) {
   Game& g = TheGame();
-  g.SetOpen(state.range(0) != 0);
+  Show(g, state.range(0));
   Vec2 c = g.ListCentre();
   for (auto _ : state) benchmark::DoNotOptimize(RaycastUI(c));
   state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
@@ -171,53 +184,20 @@ BENCHMARK(BM_HitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawInterface(benchmark::State& state) {
   Game& g = TheGame();
-  g.SetOpen(state.range(0) != 0);
+  const char* label = Show(g, state.range(0));
   NullRenderer r;
   for (auto _ : state) DrawInterface(r);
   state.counters["draw calls"] = double(r.calls) / double(state.iterations());
-  state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
+  state.SetLabel(label);
 }
-BENCHMARK(BM_DrawInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// The frame of the game with its collection map open: updates, layout and
-// the interface walk (headless, nothing rasterised), then the drawing walk
-// into a renderer that does nothing. Together they are the map's frame time.
-void BM_MapFrame(benchmark::State& state) {
-  Game& g = TheGame();
-  g.SetMapOpen(state.range(0) != 0);
-  for (auto _ : state) g.engine().Frame(1.f / 60);
-  state.SetLabel(state.range(0) ? "map open" : "map shut (baseline)");
-}
-BENCHMARK(BM_MapFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawInterface)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_MapFrameWhileDragging(benchmark::State& state) {
   Game& g = TheGame();
-  g.SetMapOpen(true);
-  Input& in = g.engine().input();
-  Vec2 c = g.MapCentre();
-  in.PointerDown(c);
-  g.engine().Frame(1.f / 60);
-  float y = 0, step = 6;
-  for (auto _ : state) {
-    y += step;
-    if (y > 200 || y < -200) step = -step;
-    in.PointerMove(c + Vec2{0, y});
-    g.engine().Frame(1.f / 60);
-  }
-  in.PointerUp(c);
-  g.engine().Advance(2.f);
+  Show(g, 2);
+  DragFrames(state, g, g.MapCentre());
 }
 BENCHMARK(BM_MapFrameWhileDragging)->Unit(benchmark::kMicrosecond);
-
-void BM_MapDrawInterface(benchmark::State& state) {
-  Game& g = TheGame();
-  g.SetMapOpen(state.range(0) != 0);
-  NullRenderer r;
-  for (auto _ : state) DrawInterface(r);
-  state.counters["draw calls"] = double(r.calls) / double(state.iterations());
-  state.SetLabel(state.range(0) ? "map open" : "map shut (baseline)");
-}
-BENCHMARK(BM_MapDrawInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -27,6 +27,15 @@ struct Entry {
   int selectedMergeIndex = 0;
 };
 
+// A case of the tables of marks: a prepared collection and balance, and
+// whether the mark shows.
+struct MarkCase {
+  const char* name;
+  std::vector<Entry> collection;
+  int money;
+  bool marked;
+};
+
 class CollectionFixture : public GameFixture {
  protected:
   // Starts the game with this collection and these statistics stored.

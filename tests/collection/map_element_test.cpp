@@ -198,12 +198,7 @@ TEST_F(MapElementTest, TheTopRowHasNoArrowsAndTheLastAnimalIsDrawnWhole) {
 // second can be bought: not bought yet, the coins reach its price and its
 // condition animal has been made often enough.
 TEST_F(MapElementTest, TheRightArrowIsMarkedWhenTheNextAlternativeCanBeBought) {
-  struct Case {
-    const char* name;
-    std::vector<test::Entry> collection;
-    int money;
-    bool marked;
-  } cases[] = {
+  const test::MarkCase cases[] = {
       {"just enough of both", {{kMouse, 5}}, 30, true},
       {"a coin short", {{kMouse, 5}}, 29, false},
       {"a mouse short", {{kMouse, 4}}, 500, false},
@@ -211,7 +206,7 @@ TEST_F(MapElementTest, TheRightArrowIsMarkedWhenTheNextAlternativeCanBeBought) {
       {"already bought", {{kMouse, 5}, {kHamster, 0, true}}, 500, false},
       {"the hamster on show", {{kChick, 0, false, 1}, {kMouse, 5}, {kHamster, 0, true}}, 500, false},
   };
-  for (const Case& c : cases) {
+  for (const test::MarkCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartWith(c.collection, c.money);
     OpenMap();

@@ -151,18 +151,13 @@ TEST_F(MapWindowTest, TheBackKeyClosesTheMap) {
 // (two frogs make a bunny and earn a coin; the owl, the bunny's second
 // alternative, costs 80 coins and five kittens), hidden again when the map opens.
 TEST_F(MapWindowTest, TheMapButtonIsMarkedWhenAMergeMakesAnAnimalBuyable) {
-  struct Case {
-    const char* name;
-    std::vector<test::Entry> collection;
-    int money;
-    bool marked;
-  } cases[] = {
+  const test::MarkCase cases[] = {
       {"kittens and coins enough", {{4, 5}}, 79, true},
       {"a coin short", {{4, 5}}, 78, false},
       {"a kitten short", {{4, 4}}, 500, false},
       {"the owl already bought", {{4, 5}, {15, 0, true}}, 500, false},
   };
-  for (const Case& c : cases) {
+  for (const test::MarkCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartWith(c.collection, c.money);
     ASSERT_NE(controller()->mapAttention, nullptr);
