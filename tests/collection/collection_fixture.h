@@ -39,7 +39,8 @@ struct MarkCase {
 class CollectionFixture : public GameFixture {
  protected:
   // Starts the game with this collection and these statistics stored.
-  void StartWith(const std::vector<Entry>& collection, int money, int showAnimalInfoWindow = 0) {
+  void StartWith(const std::vector<Entry>& collection, int money, int showAnimalInfoWindow = 0,
+                 GameOptions options = {}) {
     std::string items;
     for (const Entry& e : collection) {
       if (!items.empty()) items += ",";
@@ -52,7 +53,7 @@ class CollectionFixture : public GameFixture {
     WriteStored(PlayerStatsStorage::FILE_NAME,
                 "{\"musicVolume\":0.25,\"soundVolume\":0.5,\"money\":" + std::to_string(money) +
                     ",\"showAnimalInfoWindow\":" + std::to_string(showAnimalInfoWindow) + "}");
-    StartApp();
+    StartApp(options);
   }
 
   static wz::Vec2 CentreOf(const wz::SceneObject* o) {
