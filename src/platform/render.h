@@ -39,6 +39,10 @@ struct Image {
 // The PNG file bytes of an image. Empty, with the reason in `error`, when it
 // cannot be encoded.
 std::vector<uint8_t> EncodePng(const Image& image, std::string* error = nullptr);
+// A picture file's bytes (a download: PNG, JPEG, GIF, BMP or SVG at its own
+// size) as an image. None, with the reason in `error`, when the bytes are not
+// a picture this build can read.
+std::optional<Image> DecodeImage(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 class Renderer {
  public:
@@ -62,6 +66,8 @@ class Renderer {
   // Pictures: SVG rasterised at the asked size, PNG as it is. Null and an
   // error line when the file cannot be read. Cached by path and size.
   virtual TexturePtr LoadImage(const std::string& path, int width, int height) = 0;
+  // A texture of a picture in memory; null and an error line when it cannot be made.
+  virtual TexturePtr CreateTexture(const Image&) { return nullptr; }
   // Text rendered white (tint it when drawing); cached.
   virtual TexturePtr RenderText(const std::string& utf8, int pixelSize, FontWeight weight) = 0;
   // Size of a text without rendering it.

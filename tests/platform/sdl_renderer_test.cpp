@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/sprites.h"
 
 namespace wz {
 namespace {
@@ -379,6 +380,39 @@ TEST_F(SdlRendererTest, APngEncodedInMemoryReadsBackPixelForPixel) {
   image.rgba.pop_back();
   EXPECT_TRUE(EncodePng(image, &error).empty());
   EXPECT_FALSE(error.empty());
+}
+
+// Downloads (currency pictures, leaderboard photos) arrive as bytes: they
+// decode to the same pixels, draw as sprites, and what is not a picture fails.
+TEST_F(SdlRendererTest, PictureBytesDecodeAndDrawAsASprite) {
+  Image image;
+  image.width = 2;
+  image.height = 2;
+  image.rgba = {32, 80, 192, 255, 32, 80, 192, 255,  //
+                32, 80, 192, 255, 255, 0, 0, 100};
+  std::vector<uint8_t> png = EncodePng(image);
+  ASSERT_FALSE(png.empty());
+  std::optional<Image> back = DecodeImage(png);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->width, 2);
+  EXPECT_EQ(back->height, 2);
+  EXPECT_EQ(back->rgba, image.rgba);
+
+  SpritePtr sprite = SpriteFromImage(*back);
+  EXPECT_EQ(sprite->nativeWidth, 2);
+  TexturePtr tex = sprite->TextureFor(*r, 64, 64);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(sprite->TextureFor(*r, 128, 128), tex) << "made once, scaled when drawn";
+  r->DrawTexture(*tex, {100, 100, 40, 40}, 0, Color::White());
+  EXPECT_TRUE(Near(r->ReadPixel(105, 105), kInk, 3.f / 255)) << Describe(r->ReadPixel(105, 105));
+
+  const std::vector<std::vector<uint8_t>> notPictures = {
+      {}, {'<', 'h', 't', 'm', 'l', '>'}, std::vector<uint8_t>(png.begin(), png.begin() + 20)};
+  for (const auto& bytes : notPictures) {
+    std::string error;
+    EXPECT_FALSE(DecodeImage(bytes, &error).has_value()) << bytes.size() << " bytes";
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 }  // namespace

@@ -275,6 +275,25 @@ class SdlRenderer final : public Renderer {
     return tex;
   }
 
+  TexturePtr CreateTexture(const Image& image) override {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() < size_t(image.width) * size_t(image.height) * 4) {
+      log::Error("Cannot make a texture of a {}x{} picture with {} bytes", image.width, image.height,
+                 image.rgba.size());
+      return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(image.rgba.data()), image.width, image.height, 32, image.width * 4,
+        SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+      log::Error("Cannot make a texture of a picture in memory: {}", SDL_GetError());
+      return nullptr;
+    }
+    TexturePtr tex = MakeTexture(surface, "a picture in memory");
+    SDL_FreeSurface(surface);
+    return tex;
+  }
+
   TexturePtr RenderText(const std::string& utf8, int pixelSize, FontWeight weight) override {
     const std::string key = TextKey(utf8, pixelSize, weight);
     if (TexturePtr* hit = texts_.Find(key)) return *hit;
