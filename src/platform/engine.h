@@ -425,8 +425,13 @@ class Engine : public App {
   // physics steps, updates, tweens, late updates, drawing, then end-of-frame
   // destruction and scene change.
   void Frame(float unscaledDt);
+  // Ends the frame loop after this frame: Run returns `exitCode`, Advance stops.
   void Quit(int exitCode = 0) { quit_ = true; exitCode_ = exitCode; }
   bool quitRequested() const { return quit_; }
+  int exitCode() const { return exitCode_; }
+  // What closing the window does (the player's close, in the frame's
+  // input): with a handler the game answers it, without one the loop ends.
+  void SetCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
 
   bool SaveScreenshot(const std::string& pngPath);
   // Draws what `cam` sees into a picture of its own, leaving the window's
@@ -484,6 +489,7 @@ class Engine : public App {
   std::unique_ptr<Impl> impl_;
   bool quit_ = false;
   int exitCode_ = 0;
+  std::function<void()> onClose_;
 };
 
 }  // namespace wz

@@ -178,6 +178,10 @@ class Label : public Graphic {
   // labels: every line between words, all lines within the height), down to
   // a quarter of fontSize; nothing is cut or spills.
   bool shrinkToFit = false;
+  // A scale of the label's own object (a punch) grows the text only as far
+  // as its rectangle at rest allows, fitted as above, so the punch never
+  // spills over the labels and buttons beside it.
+  bool keepScaleInBox = false;
   void SetText(std::string t) { text = std::move(t); }
   // Pixel size the text is drawn at for a rectangle of `w` x `h` output
   // pixels when it would be `px` unshrunk.

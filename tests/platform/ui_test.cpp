@@ -477,6 +477,95 @@ TEST(InterfaceDrawing, LabelsThatShrinkToFitStayWholeInsideTheirRectangle) {
   EXPECT_EQ(drawn()[0].size, 20);
 }
 
+bool Inside(RectF inner, RectF outer, float tol = 0.5f) {
+  return inner.x >= outer.x - tol && inner.y >= outer.y - tol && inner.x + inner.w <= outer.x + outer.w + tol &&
+         inner.y + inner.h <= outer.y + outer.h + tol;
+}
+
+struct FitCase {
+  const char* name;
+  std::string text;
+  Vec2 box;  // canvas units: half as many pixels on the 540 x 960 output
+  float fontSize;
+  bool wrap;
+  int px;  // drawn at
+};
+
+TEST(InterfaceDrawing, ShrunkTextFitsTheHeightToo) {
+  // Characters are half the pixel size wide and lines 1.2 sizes tall; half a
+  // pixel of slack, as measured sizes are whole pixels.
+  const FitCase cases[] = {
+      {"one line too tall", "Ag", {400, 40}, 40, false, 17},
+      {"two lines too tall", "one\ntwo", {400, 80}, 40, false, 16},
+      {"wrapped lines fit the height", "ёжик ёжик ёжик ёжик ёжик ёжик", {200, 60}, 40, true, 12},
+      {"Cyrillic counts glyphs, not bytes", "Счёт: 12345", {200, 100}, 40, false, 18},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessEngine host;
+    FakeRenderer r;
+    SceneObject* o = MakeRect(MakeCanvas(), [&](Rect& x) { x.Size(c.box); });
+    auto* label = o->AddComponent<Label>();
+    label->shrinkToFit = true;
+    label->fontSize = c.fontSize;
+    label->wrap = c.wrap;
+    label->text = c.text;
+    DrawInterface(r);
+    auto texts = r.Only("text");
+    ASSERT_FALSE(texts.empty());
+    RectF box = o->GetComponent<Rect>()->ScreenRect();
+    std::string drawn;
+    for (auto& t : texts) {
+      EXPECT_EQ(t.size, c.px) << t.what;
+      drawn += t.what;
+    }
+    for (auto& t : r.Only("texture")) EXPECT_TRUE(Inside(t.rect, box)) << "spills out of its box";
+    // Every character is drawn, in order (wrapping only takes the spaces).
+    std::string expected = c.text, got = drawn;
+    std::erase(expected, ' ');
+    std::erase(expected, '\n');
+    std::erase(got, ' ');
+    EXPECT_EQ(got, expected);
+  }
+}
+
+struct PunchCase {
+  const char* name;
+  float scale;
+  bool keepScaleInBox;
+  int px;
+};
+
+TEST(InterfaceDrawing, APunchedLabelThatKeepsItsScaleInItsBoxGrowsOnlyAsFarAsTheBoxAllows) {
+  // A 200 x 50 px box with its pivot at the left middle, "AB" at 20 px.
+  const PunchCase cases[] = {
+      {"at rest", 1, true, 20},
+      {"a small punch shows whole", 1.5f, true, 30},
+      {"a big punch stops at the box's height", 3, true, 41},
+      {"without the rule the punch overflows", 3, false, 60},
+      {"shrinking below rest follows the scale", 0.5f, true, 10},
+  };
+  for (const PunchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessEngine host;
+    FakeRenderer r;
+    SceneObject* o = MakeRect(MakeCanvas(), [](Rect& x) { x.Size({400, 100}).Pivot({0, 0.5f}); });
+    auto* label = o->AddComponent<Label>();
+    label->fontSize = 40;
+    label->text = "AB";
+    label->align = TextAlign::Left;
+    label->keepScaleInBox = c.keepScaleInBox;
+    RectF rest = o->GetComponent<Rect>()->ScreenRect();
+    o->transform.localScale = {c.scale, c.scale, 1};
+    DrawInterface(r);
+    ASSERT_EQ(r.Only("text").size(), 1u);
+    EXPECT_EQ(r.Only("text")[0].size, c.px);
+    RectF drawn = r.Only("texture")[0].rect;
+    EXPECT_EQ(Inside(drawn, rest), c.keepScaleInBox || c.scale <= 1);
+    EXPECT_NEAR(drawn.x, rest.x, 0.5f) << "it grows from its pivot";
+  }
+}
+
 // -------------------------------------------------------------- screenshot
 
 bool Near(Color a, Color b, float tol = 6.f / 255) {

@@ -82,6 +82,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   physics_ = std::make_unique<PhysicsWorld>();
 
   std::string fontDir = AssetPath("fonts");
+  keepURLs_ = config_.headless;  // tests and checks open no browser
   if (config_.headless) {
     if (config_.render) renderer_ = MakeOffscreenRenderer(config_.width, config_.height, fontDir);
   } else {
@@ -211,6 +212,9 @@ void Engine::Frame(float unscaledDt) {
     e.ApplyAppEvent(ev);
     if (held && ev.type == InputEvent::Type::KeyDown && ev.key == Key::Escape)
       if (Overlay* top = Overlay::Top(); top && top->onBack) top->onBack();
+    if (ev.type != InputEvent::Type::WindowClose) continue;
+    if (auto answer = onClose_) answer();  // a copy: the handler may replace itself
+    else Quit(0);
   }
   e.standIns->Tick();
 
@@ -427,12 +431,6 @@ int Engine::Run(const std::string& firstScene) {
     if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
   }
   return exitCode_;
-}
-
-void App::ExitProcess(int status) {
-  // The process ends without unwinding: keep where the window was.
-  if (Engine::Exists() && EngineImpl().window) EngineImpl().window->SaveState();
-  std::_Exit(status);
 }
 
 }  // namespace wz

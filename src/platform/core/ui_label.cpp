@@ -80,10 +80,31 @@ float LineHeight(Renderer& r, int px, FontWeight weight) {
   return h > 0 ? h : float(px) * 1.2f;
 }
 
+// The label's rectangle without the scale of its own object, around its
+// pivot; along an axis scaled below 1 the scaled rectangle stays.
+RectF BoxAtRest(const Label& label, RectF drawn) {
+  const Vec3 s = label.transform().localScale;
+  const float sx = std::abs(s.x), sy = std::abs(s.y);
+  Vec2 pivot{0.5f, 0.5f};
+  if (Rect* rect = FindKind<Rect, kKindRect>(*label.object())) pivot = rect->pivot;
+  RectF box = drawn;
+  if (sx > 1) {
+    float at = drawn.x + pivot.x * drawn.w;
+    box.w = drawn.w / sx;
+    box.x = at - pivot.x * box.w;
+  }
+  if (sy > 1) {
+    float at = drawn.y + (1 - pivot.y) * drawn.h;
+    box.h = drawn.h / sy;
+    box.y = at - (1 - pivot.y) * box.h;
+  }
+  return box;
+}
+
 }  // namespace
 
 int Label::FittedPixelSize(Renderer& r, int px, float w, float h) {
-  if (!shrinkToFit || text.empty()) return px;
+  if ((!shrinkToFit && !keepScaleInBox) || text.empty()) return px;
   if (fit_.text == text && fit_.px == px && fit_.w == w && fit_.h == h && fit_.wrap == wrap &&
       fit_.weight == weight)
     return fit_.fitted;
@@ -120,9 +141,12 @@ void Label::DrawUI(Renderer& r, RectF rect, float alpha) {
   c.a *= alpha;
   if (c.a <= 0) return;
   const float cs = CanvasScale(r);
+  // Asked for as drawn (a punch grows it), fitted to the box it may use.
   int px = std::max(1, int(std::lround(fontSize * cs * DrawnScale(*this, rect, cs))));
+  if (keepScaleInBox) rect = BoxAtRest(*this, rect);
   px = FittedPixelSize(r, px, rect.w, rect.h);
-  float maxWidth = wrap ? rect.w + (shrinkToFit ? 0.5f : 0.f) : std::numeric_limits<float>::infinity();
+  const bool fitted = shrinkToFit || keepScaleInBox;
+  float maxWidth = wrap ? rect.w + (fitted ? 0.5f : 0.f) : std::numeric_limits<float>::infinity();
   std::vector<std::string> lines = Lines(r, text, px, weight, maxWidth);
 
   float lineH = LineHeight(r, px, weight);
