@@ -19,6 +19,8 @@
 #include "core/app_startup.h"
 #include "core/game_manager.h"
 #include "gameplay/bot.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/windows_on_demand.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"
@@ -79,12 +81,35 @@ std::string ScreenshotProblem(const std::string& path) {
   return "";
 }
 
+std::string WindowList() {
+  std::string list;
+  for (const std::string& name : WindowsOnDemand::Names()) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+std::string WindowProblem(const std::string& name) {
+  if (WindowsOnDemand::Has(name)) return "";
+  return "'" + name + "' is not a window; the windows are: " + WindowList();
+}
+
 CLI::Validator Check(std::string (*problem)(const std::string&)) {
   return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
 }
 
+// Runs headless frames until the game scene's controller has started, at
+// most `frames`; returns how many ran.
+int64_t RunUntilGameStarts(wz::Engine& engine, int64_t frames) {
+  int64_t ran = 0;
+  auto started = [] { return GameManager::Instance && GameManager::Instance->gameController; };
+  while (ran < frames && !started() && !engine.quitRequested()) {
+    engine.Advance(1.f / 60.f);
+    ++ran;
+  }
+  return ran;
+}
+
 int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::string& screenshot,
-            bool bot) {
+            bool bot, const std::string& open) {
   config.headless = headless;
   config.render = !headless || !screenshot.empty();
   std::unique_ptr<AppStartup> app;
@@ -97,7 +122,14 @@ int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::st
   if (!headless) return app->RunWindow();
   app->StartHeadless();
   if (bot) Bot::Attach();
-  app->engine().Advance(seconds);
+  int64_t frames = std::llround(double(seconds) * 60.0);
+  if (!open.empty()) {
+    // Right after the game scene starts, through the window's own entry point.
+    frames -= RunUntilGameStarts(app->engine(), frames);
+    if (GameManager::Instance && GameManager::Instance->gameController)
+      WindowsOnDemand::Open(open, *GameManager::Instance->gameController);
+  }
+  app->engine().Advance(float(double(frames) / 60.0));
   if (!screenshot.empty() && !app->engine().SaveScreenshot(screenshot)) return 1;
   return 0;
 }
@@ -143,6 +175,10 @@ int main(int argc, char** argv) {
                  "(default: settings.json in the data folder; README.md lists the keys)")
       ->type_name("FILE")
       ->check(CLI::ExistingFile);
+  std::string open;
+  app.add_option("--open", open, "Headless: open a window when the game scene starts (" + WindowList() + ")")
+      ->type_name("NAME")
+      ->check(Check(WindowProblem));
 
   CLI::App* saves = app.add_subcommand("saves", "Print every stored record of the file store");
   std::string savesDir;
@@ -170,8 +206,8 @@ int main(int argc, char** argv) {
                               std::cout,
                               savesJson ? SaveInspector::Format::Json : SaveInspector::Format::Text);
 
-  if (!headless && (!screenshot.empty() || bot)) {
-    std::cerr << "wobble: --screenshot and --bot need --headless\n";
+  if (!headless && (!screenshot.empty() || bot || !open.empty())) {
+    std::cerr << "wobble: --screenshot, --bot and --open need --headless\n";
     return 2;
   }
   if (!headless) {
@@ -201,5 +237,5 @@ int main(int argc, char** argv) {
   config.height = height;
   // A size asked for opens as asked; otherwise the window comes back as it was left.
   config.restoreWindow = !widthOpt->count() && !heightOpt->count();
-  return RunGame(config, headless, seconds, screenshot, bot);
+  return RunGame(config, headless, seconds, screenshot, bot, open);
 }

@@ -27,7 +27,7 @@ class MapWindow : public WindowOf<MapWindow> {
   static MapWindow* Build(wz::SceneObject* canvas);
 
   void Show();
-  void Hide();
+  void Hide() override;
   void Init();
 
   void OnStart() override;

@@ -25,7 +25,7 @@ class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
 
   // Shows the card of `mergedAnimal` (a body or its template).
   void Show(Jelly* mergedAnimal);
-  void Hide();
+  void Hide() override;
 
   void OnStart() override;
   void RemapReferences(const wz::CloneMap& map) override;

@@ -21,7 +21,7 @@ class SelectNewAnimal : public WindowOf<SelectNewAnimal> {
   static SelectNewAnimal* Build(wz::SceneObject* canvas);
 
   void Show();
-  void Hide();
+  void Hide() override;
   bool listening() const { return listening_; }
 
   void OnDestroy() override;

@@ -13,6 +13,7 @@
 #include "platform/tween.h"
 #include "ui/palette.h"
 #include "ui/saving_off_notice.h"
+#include "ui/toast_message.h"
 #include "ui/ui_factory.h"
 
 namespace {
@@ -81,6 +82,7 @@ void BuildScreen() {
 void BuildLoadingScene() {
   BuildManager();
   BuildScreen();
+  ToastMessage::Build();
   SavingOffNotice::Build();
 }
 

@@ -27,6 +27,7 @@ void GameController::SetVisible(SceneObject* obj, bool on) {
 
 void GameController::OnStart() {
   Engine::Get().SetMultiTouch(false);
+  Engine::Get().SetCloseHandler([this] { OnWindowClose(); });
   GameManager::Instance->gameController = this;
   UpdateHighscoreLabel();
   UpdateScoreLabel();
@@ -77,5 +78,6 @@ void GameController::Listen(bool on) {
 void GameController::OnDestroy() {
   if (GameManager::Instance && GameManager::Instance->gameController == this)
     GameManager::Instance->gameController = nullptr;
+  Engine::Get().SetCloseHandler(nullptr);
   Listen(false);
 }

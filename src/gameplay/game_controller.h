@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 
 class AddPoinsShowUI;
+class ConfirmWindow;
 class DashedLine;
 class GameOver;
 class Jelly;
@@ -21,6 +22,8 @@ class MapWindow;
 class NewAnimalWindow;
 class PlayerStatsStorage;
 class SelectNewAnimal;
+class SettingsWindow;
+class Window;
 struct AnimalSO;
 
 class GameController : public wz::ComponentBase<GameController>, public wz::PointerHandler {
@@ -43,6 +46,9 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   MapWindow* mapWindow = nullptr;
   NewAnimalWindow* newAnimalWindow = nullptr;
   SelectNewAnimal* selectNewAnimal = nullptr;
+  ConfirmWindow* confirmWindow = nullptr;
+  SettingsWindow* settingsWindow = nullptr;
+  Window* timerBeforeAdWindow = nullptr;  // the ad-break countdown
   wz::SceneObject* blocking = nullptr;
 
   DashedLine* dashedLine = nullptr;
@@ -137,7 +143,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // Ad pacing between drops (game_controller_ads.cpp).
   void CheckShowInterstitial(std::function<void()> callback);
 
-  // The windows: HUD buttons and the Back key (game_controller_windows.cpp).
+  // The windows: HUD buttons, the Back key, the window's close, the dialogs
+  // and leaving the game (game_controller_windows.cpp).
   void ShowSettings();
   void ShowMapWindow();
   // The card of an animal made for the first time, when the player's setting asks for it.
@@ -147,7 +154,11 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // The choice was made: the held animal is replaced by the chosen one.
   void OnAnimalSelected();
   void ShowLeaderboards();
+  void ShowAchievements();
+  void ShowWndowCheckInternet();
+  void ConfirmRestart();
   void ConfirmExit();
+  void Exit();
 
   // Shop and rewards (game_controller_shop.cpp).
   void ShowRewardAd();
@@ -165,6 +176,7 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   int DrawNextAnimalId() const;
   float ClampToField(float x, Jelly* animal) const;
   void OnBackKey();
+  void OnWindowClose();
   void FlashTriggeredJelly();
   void GameOverNow();
   // Copies an effect template to a point and destroys the copy after its lifetime.
@@ -186,4 +198,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   };
   std::vector<PendingResult> pendingResults_;
   int nextPendingToken_ = 0;
+  // The confirmation dialog asks about leaving (a second close then leaves).
+  bool askingExit_ = false;
 };

@@ -1,5 +1,8 @@
-// The scene's windows as the HUD buttons, the merges, the rewards and the
-// Back key open and close them.
+// The scene's windows as the HUD buttons, the merges, the rewards, the Back
+// key and the window's close open and close them; the dialogs on the
+// confirmation window; leaving.
+#include <optional>
+
 #include "collection/map_window.h"
 #include "collection/new_animal_window.h"
 #include "collection/select_new_animal.h"
@@ -9,26 +12,42 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "persistence/player_stats_storage.h"
+#include "platform/app.h"
 #include "platform/event_bus.h"
 #include "platform/log.h"
 #include "services/leaderboard_window.h"
+#include "ui/confirm_window.h"
+#include "ui/settings_window.h"
 
 using namespace wz;
 
 void GameController::OnBackKey() {
-  // The topmost open window closes; with none open the player is asked about leaving.
-  if (leaderboardWindow && leaderboardWindow->isOpen())
-    leaderboardWindow->Hide();
-  else if (mapWindow && mapWindow->isOpen())
-    mapWindow->Hide();
-  else
-    ConfirmExit();
+  // The ad break counts down to its advert whatever the player presses.
+  if (timerBeforeAdWindow && timerBeforeAdWindow->isOpen()) return;
+  // Otherwise the first open window of these closes; with none the player is asked about leaving.
+  Window* const chain[] = {confirmWindow, settingsWindow, leaderboardWindow, mapWindow};
+  for (Window* w : chain) {
+    if (w && w->isOpen()) {
+      w->Hide();
+      return;
+    }
+  }
+  ConfirmExit();
 }
 
-// Windows that are not built yet: their buttons do nothing.
-void GameController::ShowSettings() {}
+void GameController::OnWindowClose() {
+  // Closing the window asks first; closing it again while the question is up leaves.
+  if (askingExit_ && confirmWindow && confirmWindow->isOpen()) Exit();
+  else ConfirmExit();
+}
+
+void GameController::ShowSettings() {
+  if (settingsWindow) settingsWindow->Show();
+}
+
+// The games services' own screens come with their client; until then the buttons do nothing.
 void GameController::ShowLeaderboards() {}
-void GameController::ConfirmExit() {}
+void GameController::ShowAchievements() {}
 
 void GameController::ShowMapWindow() {
   SetVisible(mapAttention, false);
@@ -60,4 +79,40 @@ void GameController::OnAnimalSelected() {
   Destroy(held->object());
   lastAnimal.reset();
   AddAnimal(id);
+}
+
+namespace {
+
+void Ask(ConfirmWindow* dialog, const std::string& message, const std::string& first,
+         std::optional<std::string> second, std::function<void()> onFirst) {
+  if (!dialog) return;
+  dialog->Init(message, first, std::move(second));
+  dialog->SetListeners(std::move(onFirst), nullptr);
+  dialog->Show();
+}
+
+}  // namespace
+
+void GameController::ShowWndowCheckInternet() {
+  askingExit_ = false;
+  Ask(confirmWindow, LiteLocalization::CheckInternet(), LiteLocalization::OK(), std::nullopt, nullptr);
+}
+
+void GameController::ConfirmRestart() {
+  askingExit_ = false;
+  Ask(confirmWindow, LiteLocalization::ConfirmRestart(), LiteLocalization::YES(), LiteLocalization::NO(), [] {
+    if (GameManager::Instance) GameManager::Instance->RestartGame();
+  });
+}
+
+void GameController::ConfirmExit() {
+  askingExit_ = true;
+  Ask(confirmWindow, LiteLocalization::ConfirmExit(), LiteLocalization::YES(), LiteLocalization::NO(),
+      [this] { Exit(); });
+}
+
+void GameController::Exit() {
+  // The window closes and the frame loop ends with status 0. Nothing is
+  // saved here or on the way out: the game keeps the saves made during play.
+  Engine::Get().Quit(0);
 }

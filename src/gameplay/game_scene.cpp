@@ -19,8 +19,10 @@
 #include "platform/sprites.h"
 #include "services/leaderboard_window.h"
 #include "ui/button_hit_zone.h"
+#include "ui/confirm_window.h"
 #include "ui/palette.h"
 #include "ui/parallax.h"
+#include "ui/settings_window.h"
 #include "ui/ui_factory.h"
 
 using namespace wz;
@@ -152,6 +154,7 @@ void BuildEffects(GameController* gc, SceneObject* canvasRoot) {
   SceneObject* tmpl = ui::MakeRect(forSpawn, "PointsLabel");
   ui::RectOf(tmpl)->Size({400, 110});
   auto* points = tmpl->AddComponent<Label>();
+  points->shrinkToFit = true;
   points->fontSize = 80;
   points->weight = FontWeight::Bold;
   points->color = palette::TextLight;
@@ -185,12 +188,15 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   ui::RectOf(panel->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({1032, 260}).Pos({0, -24});
   SceneObject* p = panel->object();
 
+  // The score's box ends before the coin counter and the change-animal
+  // button, and its punch on each merge grows it only inside that box.
   auto* score = ui::MakeLabel(p, "ScoreLabel", "", 64, palette::Text);
   score->align = TextAlign::Left;
-  ui::RectOf(score->object())->Anchor({0, 1}).Pivot({0, 1}).Size({480, 90}).Pos({40, -30});
+  score->keepScaleInBox = true;
+  ui::RectOf(score->object())->Anchor({0, 1}).Pivot({0, 0.5f}).Size({380, 124}).Pos({40, -82});
   auto* best = ui::MakeLabel(p, "HighscoreLabel", "", 46, palette::AccentDark, FontWeight::Regular);
   best->align = TextAlign::Left;
-  ui::RectOf(best->object())->Anchor({0, 1}).Pivot({0, 1}).Size({480, 70}).Pos({40, -130});
+  ui::RectOf(best->object())->Anchor({0, 1}).Pivot({0, 1}).Size({380, 70}).Pos({40, -156});
   gc->scoreLabel = score;
   gc->highscoreLabel = best;
 
@@ -198,7 +204,8 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   ui::RectOf(coin->object())->Anchor({1, 1}).Pivot({0.5f, 0.5f}).Size({76, 76}).Pos({-420, -66});
   auto* money = ui::MakeLabel(p, "MoneyLabel", "", 64, palette::Text);
   money->align = TextAlign::Left;
-  ui::RectOf(money->object())->Anchor({1, 1}).Pivot({0, 1}).Size({260, 90}).Pos({-382, -22});
+  money->keepScaleInBox = true;
+  ui::RectOf(money->object())->Anchor({1, 1}).Pivot({0, 1}).Size({240, 90}).Pos({-382, -22});
   gc->moneyLabel = money;
   gc->btAddMoney = ui::MakeButton(p, "AddMoney", "", palette::Available, {84, 84});
   ui::RectOf(gc->btAddMoney->object())->Anchor({1, 1}).Pivot({1, 1}).Pos({-28, -24});
@@ -256,4 +263,6 @@ void BuildGameScene() {
   gc->mapWindow = MapWindow::Build(windows);
   gc->newAnimalWindow = NewAnimalWindow::Build(windows);
   gc->selectNewAnimal = SelectNewAnimal::Build(windows);
+  gc->settingsWindow = SettingsWindow::Build(windows);
+  gc->confirmWindow = ConfirmWindow::Build(windows);
 }

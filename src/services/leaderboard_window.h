@@ -22,7 +22,7 @@ class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
   static LeaderboardWindow* Build(wz::SceneObject* canvas);
 
   void Show(bool forGameOver);
-  void Hide();
+  void Hide() override;
   void SetOnHide(std::function<void()> onHide) { onHide_ = std::move(onHide); }
   void OnStart() override;
   void RemapReferences(const wz::CloneMap& map) override;

@@ -26,6 +26,14 @@ inline std::string LeaderboardEmpty() {
               "En iyi oyuncuları görmek için giriş yapın");
 }
 inline std::string MapTitle() { return Pick("Коллекция", "Collection", "Koleksiyon"); }
+inline std::string SettingsTitle() { return Pick("Настройки", "Settings", "Ayarlar"); }
+inline std::string Music() { return Pick("Музыка", "Music", "Müzik"); }
+inline std::string Sounds() { return Pick("Звуки", "Sounds", "Sesler"); }
+inline std::string Language() { return Pick("Язык", "Language", "Dil"); }
+inline std::string Leaderboard() { return Pick("Рекорды", "Leaderboard", "Liderlik tablosu"); }
+inline std::string Achievements() { return Pick("Достижения", "Achievements", "Başarımlar"); }
+inline std::string RateGame() { return Pick("Оценить игру", "Rate the game", "Oyunu değerlendir"); }
+inline std::string Restart() { return Pick("Начать заново", "Restart", "Yeniden başla"); }
 // The notice shown when the data folder cannot take saves.
 inline std::string SavingOff() {
   return Pick("Прогресс не сохраняется: папка недоступна",

@@ -14,6 +14,7 @@ inline constexpr Color Panel = Color::Hex(0xFFFFFF);
 inline constexpr Color Shadow = Color::Hex(0x5D4037, 0.28f);
 inline constexpr Color Accent = Color::Hex(0xFF8A3D);         // primary buttons
 inline constexpr Color AccentDark = Color::Hex(0xE06A1B);
+inline constexpr Color Secondary = Color::Hex(0x8D6E63);      // buttons beside the primary one
 inline constexpr Color Text = Color::Hex(0x5D4037);           // body text on light panels
 inline constexpr Color TextLight = Color::Hex(0xFFFFFF);
 inline constexpr Color Warning = Color::Hex(0xE53935);        // red: warnings and locks

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gameplay/windows_on_demand.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -72,6 +74,31 @@ TEST(CommandLine, HelpUnknownFlagsAndBadCombinations) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.output.find("Usage"), std::string::npos);
   EXPECT_EQ(RunWobble("--bot").status, 2);  // the bot needs --headless
+}
+
+TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
+  // Same seed, same run: only the window opened at the start changes the picture.
+  test::TempDir dir;
+  std::map<std::string, std::string> pictures;
+  for (const std::string open : {"", "settings", "confirm-exit"}) {
+    const std::string png = dir.path() + "/" + (open.empty() ? "none" : open) + ".png";
+    Result r = RunWobble("--headless --seed 5 --seconds 2 --screenshot " + png + (open.empty() ? "" : " --open " + open));
+    ASSERT_EQ(r.status, 0) << r.output;
+    pictures[open] = ReadText(png);
+  }
+  EXPECT_TRUE(pictures[""] != pictures["settings"]) << "the settings did not open";
+  EXPECT_TRUE(pictures[""] != pictures["confirm-exit"]) << "the question did not open";
+  EXPECT_TRUE(pictures["settings"] != pictures["confirm-exit"]);
+
+  Result unknown = RunWobble("--headless --open shop-of-wonders --seconds 1");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("--open: 'shop-of-wonders' is not a window; the windows are: settings, map, new-animal"),
+            std::string::npos)
+      << unknown.err;
+  for (const std::string& name : WindowsOnDemand::Names())
+    EXPECT_NE(unknown.err.find(name), std::string::npos) << name;
+  EXPECT_EQ(RunWobble("--open settings").status, 2);  // pictures and checks are headless
+  EXPECT_NE(RunWobble("--help").out.find("--open"), std::string::npos);
 }
 
 TEST(CommandLine, ABrokenAssetStopsTheStartWithAMessageNamingIt) {

@@ -1,0 +1,80 @@
+// Windows opened by name (wobble --open NAME) through their own entry points.
+#include "gameplay/windows_on_demand.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "collection/map_window.h"
+#include "collection/new_animal_window.h"
+#include "collection/select_new_animal.h"
+#include "core/event_names.h"
+#include "core/lite_localization.h"
+#include "platform/event_bus.h"
+#include "services/leaderboard_window.h"
+#include "support/game_fixture.h"
+#include "ui/confirm_window.h"
+#include "ui/settings_window.h"
+#include "ui/toast_message.h"
+
+using namespace wz;
+
+namespace {
+
+class WindowsOnDemandTest : public test::GameFixture {};
+
+struct OpenCase {
+  const char* name;
+  std::function<bool(GameController&)> opened;
+};
+
+bool Asks(GameController& gc, const std::string& message) {
+  return gc.confirmWindow->isOpen() && gc.confirmWindow->message->text == message;
+}
+
+ToastMessage* Toast() {
+  for (Canvas* c : Canvas::Live())
+    if (auto* t = c->object()->GetComponentInChildren<ToastMessage>(true)) return t;
+  return nullptr;
+}
+
+TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) {
+  const OpenCase cases[] = {
+      {"settings", [](GameController& gc) { return gc.settingsWindow->isOpen(); }},
+      {"map", [](GameController& gc) { return gc.mapWindow->isOpen() && !gc.mapAttention->activeSelf(); }},
+      {"new-animal", [](GameController& gc) { return gc.newAnimalWindow->isOpen(); }},
+      {"choice", [](GameController& gc) { return gc.selectNewAnimal->isOpen(); }},
+      {"confirm-exit", [](GameController& gc) { return Asks(gc, LiteLocalization::ConfirmExit()); }},
+      {"confirm-restart", [](GameController& gc) { return Asks(gc, LiteLocalization::ConfirmRestart()); }},
+      {"check-internet", [](GameController& gc) { return Asks(gc, LiteLocalization::CheckInternet()); }},
+      {"leaderboard", [](GameController& gc) { return gc.leaderboardWindow->isOpen(); }},
+      {"toast",
+       [](GameController&) { return Toast()->showing() && Toast()->toastText->text == LiteLocalization::ErrorAdLoad(); }},
+  };
+  std::vector<std::string> names;
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    names.push_back(c.name);
+    StartApp();
+    GameController& gc = *controller();
+    EventBus::Emit(EventNames::NEW_ANIMAL_CAN_BUY);  // the map's badge, which opening the map takes away
+    ASSERT_FALSE(c.opened(gc));
+    ASSERT_TRUE(WindowsOnDemand::Open(c.name, gc));
+    Advance(0.6f);
+    EXPECT_TRUE(c.opened(gc));
+  }
+  EXPECT_EQ(WindowsOnDemand::Names(), names);
+}
+
+TEST_F(WindowsOnDemandTest, AnUnknownNameOpensNothing) {
+  StartApp();
+  EXPECT_FALSE(WindowsOnDemand::Has("shop-of-wonders"));
+  EXPECT_FALSE(WindowsOnDemand::Open("shop-of-wonders", *controller()));
+  EXPECT_FALSE(WindowsOnDemand::Open("", *controller()));
+  Advance(0.5f);
+  EXPECT_FALSE(controller()->settingsWindow->isOpen());
+  EXPECT_FALSE(controller()->confirmWindow->isOpen());
+}
+
+}  // namespace
