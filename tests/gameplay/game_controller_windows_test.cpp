@@ -14,7 +14,6 @@
 #include "platform/input.h"
 #include "services/leaderboard_window.h"
 #include "support/game_fixture.h"
-#include "support/player_hand.h"
 #include "ui/confirm_window.h"
 #include "ui/settings_window.h"
 #include "ui/window.h"
@@ -32,7 +31,7 @@ enum class W { Countdown, Confirm, Settings, Leaderboard, Map };
 class WindowsTest : public test::GameFixture {
  protected:
   void StartGame() {
-    StartApp();
+    StartFreshApp();
     gc = controller();
     ASSERT_NE(gc, nullptr);
     SceneObject* canvas = SceneManager::ActiveScene()->Find("Windows");
@@ -94,9 +93,8 @@ TEST_F(WindowsTest, BackClosesTheFirstOpenWindowOfItsOrderOrAsksAboutLeaving) {
   for (const BackCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartGame();
-    test::PlayerHand hand(engine());
     for (W w : c.open) OpenWindow(w);
-    hand.Press(Key::Escape);
+    PressKey(Key::Escape);
     Advance(0.5f);
     EXPECT_EQ(OpenWindows(), c.after);
     EXPECT_EQ(AskingToLeave(), c.asksToLeave);
@@ -106,12 +104,11 @@ TEST_F(WindowsTest, BackClosesTheFirstOpenWindowOfItsOrderOrAsksAboutLeaving) {
 
 TEST_F(WindowsTest, TheSettingsClosedByBackGiveTheGameItsTimeBack) {
   StartGame();
-  test::PlayerHand hand(engine());
-  hand.TapOn(gc->btSettings);
+  TapOn(gc->btSettings);
   Advance(0.3f);
   ASSERT_TRUE(gc->settingsWindow->isOpen());
   EXPECT_EQ(Time::timeScale(), 0);
-  hand.Press(Key::Escape);
+  PressKey(Key::Escape);
   EXPECT_FALSE(gc->settingsWindow->isOpen());
   EXPECT_EQ(Time::timeScale(), 1);
 }
@@ -132,15 +129,14 @@ TEST_F(WindowsTest, ClosingTheWindowAsksOnceAndASecondCloseLeaves) {
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartGame();
-    test::PlayerHand hand(engine());
-    hand.CloseWindow();
+    CloseWindow();
     Advance(0.3f);
     EXPECT_TRUE(AskingToLeave());
     EXPECT_FALSE(engine().quitRequested());
-    if (c.between == CloseCase::AnswerNo) hand.TapOn(gc->confirmWindow->button2);
-    if (c.between == CloseCase::Back) hand.Press(Key::Escape);
+    if (c.between == CloseCase::AnswerNo) TapOn(gc->confirmWindow->button2);
+    if (c.between == CloseCase::Back) PressKey(Key::Escape);
     Advance(0.3f);
-    hand.CloseWindow();
+    CloseWindow();
     EXPECT_EQ(engine().quitRequested(), c.secondCloseLeaves);
     if (c.secondCloseLeaves) {
       EXPECT_EQ(engine().exitCode(), 0);
@@ -152,8 +148,7 @@ TEST_F(WindowsTest, ClosingTheWindowAsksOnceAndASecondCloseLeaves) {
 
 TEST_F(WindowsTest, ClosingTheWindowBeforeTheGameSceneLeavesAtOnce) {
   StartApp({.startGame = false});
-  test::PlayerHand hand(engine());
-  hand.CloseWindow();
+  CloseWindow();
   EXPECT_TRUE(engine().quitRequested());
   EXPECT_EQ(engine().exitCode(), 0);
 }
@@ -172,7 +167,6 @@ std::map<std::string, std::string> FolderBytes(const std::string& dir) {
 
 TEST_F(WindowsTest, LeavingEndsTheLoopWithStatusZeroAndSavesNothingOnTheWayOut) {
   StartGame();
-  test::PlayerHand hand(engine());
   for (float x : {-2.f, 2.f}) {
     ASSERT_TRUE(WaitUntilHolding());
     DropAt(x);
@@ -180,18 +174,18 @@ TEST_F(WindowsTest, LeavingEndsTheLoopWithStatusZeroAndSavesNothingOnTheWayOut) 
   ASSERT_TRUE(WaitUntilHolding());
   // A volume moved but not saved yet (the settings save when they close),
   // and the pile moving on since its last save.
-  hand.TapOn(gc->btSettings);
+  TapOn(gc->btSettings);
   Advance(0.3f);
-  hand.Tap(test::PlayerHand::PointIn(gc->settingsWindow->sliderMusic->object(), 0.9f, 0.5f));
+  TapAt(PointIn(gc->settingsWindow->sliderMusic->object(), 0.9f, 0.5f));
   ASSERT_TRUE(gc->settingsWindow->dirty);
-  hand.CloseWindow();
+  CloseWindow();
   Advance(0.3f);
   ASSERT_TRUE(AskingToLeave());
   const auto before = FolderBytes(dataDir());
   ASSERT_TRUE(before.count("H_player_stats_data.dat"));
   ASSERT_TRUE(before.count("H_game_field_data.dat"));
 
-  hand.TapOn(gc->confirmWindow->button1);
+  TapOn(gc->confirmWindow->button1);
   EXPECT_TRUE(engine().quitRequested());
   EXPECT_EQ(engine().exitCode(), 0);
   StopApp();  // every object and the engine go; none may save

@@ -23,6 +23,8 @@ namespace {
 class HudTest : public test::GameFixture {
  protected:
   void Start(const std::string& lang, int score, int best, int money) {
+    StopApp();
+    data_ = std::make_unique<test::TempDir>();
     std::ofstream(dataDir() + "/prefs.json") << R"({"saved_lang":")" << lang << "\"}";
     WriteStored("H_player_stats_data", "{\"highscore\":" + std::to_string(best) + ",\"score\":" +
                                            std::to_string(score) + ",\"money\":" + std::to_string(money) + "}");
@@ -79,8 +81,6 @@ bool Overlap(RectF a, RectF b) {
 TEST_F(HudTest, FiveDigitNumbersInEveryLanguageStayInTheirBoxesAlsoWhileTheScorePunches) {
   for (const char* lang : {"en", "tr", "ru"}) {
     SCOPED_TRACE(lang);
-    StopApp();
-    data_ = std::make_unique<test::TempDir>();
     Start(lang, 12345, 99999, 99999);
     for (const Component* c : {static_cast<Component*>(gc->btChangeAnimalAD), static_cast<Component*>(gc->btMap)}) {
       EXPECT_FALSE(Overlap(Box(gc->scoreLabel), Box(c))) << c->object()->name;
@@ -126,9 +126,7 @@ TEST_F(HudTest, PointsLabelsOfMergesThatFinishTogetherNeverOverlap) {
   };
   for (const PointsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    StopApp();
-    data_ = std::make_unique<test::TempDir>();
-    StartApp({.render = true});
+    StartFreshApp({.render = true});
     gc = controller();
     Renderer& r = *engine().renderer();
     for (size_t i = 0; i < c.at.size(); ++i) {

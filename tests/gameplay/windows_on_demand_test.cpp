@@ -56,7 +56,7 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     names.push_back(c.name);
-    StartApp();
+    StartFreshApp();
     GameController& gc = *controller();
     EventBus::Emit(EventNames::NEW_ANIMAL_CAN_BUY);  // the map's badge, which opening the map takes away
     ASSERT_FALSE(c.opened(gc));

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/json.h"
 #include "platform/sprites.h"
+#include "platform/ui.h"
 
 namespace test {
 
@@ -117,6 +118,28 @@ void GameFixture::TapAt(wz::Vec2 screen) {
   Advance(1.f / 60.f);
   app_->engine().input().PointerUp(screen);
   Advance(1.f / 60.f);
+}
+
+void GameFixture::PressKey(wz::Key key) {
+  app_->engine().input().KeyDown(key);
+  Advance(1.f / 60.f);
+  app_->engine().input().KeyUp(key);
+  Advance(1.f / 60.f);
+}
+
+void GameFixture::CloseWindow() {
+  app_->engine().input().CloseWindow();
+  Advance(1.f / 60.f);
+}
+
+wz::Vec2 GameFixture::CentreOf(const wz::SceneObject* obj) { return PointIn(obj, 0.5f, 0.5f); }
+
+wz::Vec2 GameFixture::PointIn(const wz::SceneObject* obj, float fromLeft, float fromTop) {
+  wz::Rect* rect = obj ? obj->GetComponent<wz::Rect>() : nullptr;
+  EXPECT_NE(rect, nullptr) << "not an interface object";
+  if (!rect) return {};
+  wz::RectF r = rect->ScreenRect();
+  return {r.x + r.w * fromLeft, r.y + r.h * fromTop};
 }
 
 std::optional<std::string> GameFixture::StoredJson(const std::string& fileName) const {

@@ -14,6 +14,7 @@
 #include "gameplay/game_controller.h"
 #include "persistence/game_field_data.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +53,17 @@ class GameFixture : public ::testing::Test {
   void PressDropKey();
   // A tap (down and up in one place) at a screen point, through the input queue.
   void TapAt(wz::Vec2 screen);
+  // A tap in the middle of an interface object, where it is drawn now.
+  void TapOn(const wz::SceneObject* obj) { TapAt(CentreOf(obj)); }
+  void TapOn(const wz::Component* c) { TapOn(c->object()); }
+  // A key pressed and let go, a frame each.
+  void PressKey(wz::Key key);
+  // The player closes the window (its close button), then a frame.
+  void CloseWindow();
+  // The middle of an interface object on screen, and a point in it given as
+  // fractions of its width from the left and of its height from the top.
+  static wz::Vec2 CentreOf(const wz::SceneObject* obj);
+  static wz::Vec2 PointIn(const wz::SceneObject* obj, float fromLeft, float fromTop);
   // Runs until an animal is held and may be dropped.
   bool WaitUntilHolding(float limit = 5.f);
   // An animal in play (free, able to merge) put into the field at a world point.

@@ -12,7 +12,6 @@
 #include "persistence/player_stats_storage.h"
 #include "platform/input.h"
 #include "support/game_fixture.h"
-#include "support/player_hand.h"
 #include "ui/settings_window.h"
 
 using namespace wz;
@@ -26,14 +25,12 @@ class ConfirmWindowTest : public test::GameFixture {
     StartApp();
     dialog = controller()->confirmWindow;
     ASSERT_NE(dialog, nullptr);
-    hand = std::make_unique<test::PlayerHand>(engine());
   }
   void Tap(Button* b) {
-    hand->TapOn(b);
+    TapOn(b);
     Advance(0.3f);
   }
   ConfirmWindow* dialog = nullptr;
-  std::unique_ptr<test::PlayerHand> hand;
 };
 
 struct ArmCase {
@@ -86,13 +83,13 @@ TEST_F(ConfirmWindowTest, OneLabelShowsOneButtonAndTwoShowBothAgain) {
   EXPECT_FALSE(dialog->button2->object()->activeSelf());
   EXPECT_EQ(dialog->message->text, "Notice");
   // The one button sits in the middle of the panel.
-  EXPECT_NEAR(test::PlayerHand::CentreOf(dialog->button1->object()).x,
-              test::PlayerHand::CentreOf(dialog->object()).x, 1.f);
+  EXPECT_NEAR(CentreOf(dialog->button1->object()).x,
+              CentreOf(dialog->object()).x, 1.f);
   dialog->Init("Question", "Yes", std::string("No"));
   EXPECT_TRUE(dialog->button2->object()->activeSelf());
   EXPECT_EQ(dialog->button2->object()->GetComponentInChildren<Label>()->text, "No");
-  EXPECT_LT(test::PlayerHand::CentreOf(dialog->button1->object()).x,
-            test::PlayerHand::CentreOf(dialog->button2->object()).x);
+  EXPECT_LT(CentreOf(dialog->button1->object()).x,
+            CentreOf(dialog->button2->object()).x);
 }
 
 TEST_F(ConfirmWindowTest, BackClosesTheDialogWithoutRunningAnOperation) {
@@ -101,7 +98,7 @@ TEST_F(ConfirmWindowTest, BackClosesTheDialogWithoutRunningAnOperation) {
   dialog->SetListeners([&] { ++ran; }, [&] { ++ran; });
   dialog->Show();
   Advance(0.3f);
-  hand->Press(Key::Escape);
+  PressKey(Key::Escape);
   Advance(0.3f);
   EXPECT_FALSE(dialog->isOpen());
   EXPECT_EQ(ran, 0);
@@ -149,10 +146,9 @@ struct RestartCase {
 TEST_F(ConfirmWindowTest, RestartFromTheSettingsAsksAndYesStartsAFreshGame) {
   for (const RestartCase c : {RestartCase{"yes", true}, RestartCase{"no", false}}) {
     SCOPED_TRACE(c.name);
-    StartApp();
+    StartFreshApp();
     GameController* gc = controller();
     dialog = gc->confirmWindow;
-    hand = std::make_unique<test::PlayerHand>(engine());
     for (float x : {-2.f, 2.f}) {
       ASSERT_TRUE(WaitUntilHolding());
       DropAt(x);
@@ -162,9 +158,9 @@ TEST_F(ConfirmWindowTest, RestartFromTheSettingsAsksAndYesStartsAFreshGame) {
     manager()->playerStats->SavePlayerStats(false);
     ASSERT_FALSE(manager()->gameFieldStorage->GetGameField().empty());
 
-    hand->TapOn(gc->btSettings);
+    TapOn(gc->btSettings);
     Advance(0.3f);
-    hand->TapOn(gc->settingsWindow->buttonRestart);
+    TapOn(gc->settingsWindow->buttonRestart);
     Advance(0.3f);
     EXPECT_FALSE(gc->settingsWindow->isOpen());
     ASSERT_TRUE(dialog->isOpen());

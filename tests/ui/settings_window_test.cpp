@@ -17,7 +17,6 @@
 #include "platform/slider.h"
 #include "services/google_play_manager.h"
 #include "support/game_fixture.h"
-#include "support/player_hand.h"
 #include "ui/confirm_window.h"
 
 using namespace wz;
@@ -26,26 +25,23 @@ namespace {
 
 class SettingsTest : public test::GameFixture {
  protected:
+  // Each case starts as a new player, with a saved language or none.
   void Start(const std::string& savedLang = "") {
+    StopApp();
+    data_ = std::make_unique<test::TempDir>();
     if (!savedLang.empty()) std::ofstream(dataDir() + "/prefs.json") << R"({"saved_lang":")" << savedLang << "\"}";
     StartApp();
     gc = controller();
     w = gc->settingsWindow;
     ASSERT_NE(w, nullptr);
-    hand = std::make_unique<test::PlayerHand>(engine());
-  }
-  // The next case starts from a new player's folder.
-  void FreshFolder() {
-    StopApp();
-    data_ = std::make_unique<test::TempDir>();
   }
   void Open() {
-    hand->TapOn(gc->btSettings);
+    TapOn(gc->btSettings);
     Advance(0.3f);
     ASSERT_TRUE(w->isOpen());
   }
   void Close() {
-    hand->TapOn(w->buttonClose);
+    TapOn(w->buttonClose);
     Advance(0.3f);
     ASSERT_FALSE(w->isOpen());
   }
@@ -64,7 +60,6 @@ class SettingsTest : public test::GameFixture {
 
   GameController* gc = nullptr;
   SettingsWindow* w = nullptr;
-  std::unique_ptr<test::PlayerHand> hand;
 };
 
 struct LangStep {
@@ -96,7 +91,7 @@ TEST_F(SettingsTest, TheFlagCyclesRussianEnglishTurkishAndSavesEachChoiceAtOnce)
     EXPECT_EQ(FlagShown(), flags[c.flagAtOpen]);
     for (const LangStep& step : c.presses) {
       SCOPED_TRACE(step.saved);
-      hand->TapOn(w->langChangeButton);
+      TapOn(w->langChangeButton);
       EXPECT_EQ(w->langIndex, step.flag);
       EXPECT_EQ(FlagShown(), flags[step.flag]);
       EXPECT_EQ(LiteLocalization::lang, step.lang);
@@ -107,7 +102,6 @@ TEST_F(SettingsTest, TheFlagCyclesRussianEnglishTurkishAndSavesEachChoiceAtOnce)
       EXPECT_FALSE(w->dirty) << "a language is no volume";
     }
     Close();
-    FreshFolder();
   }
 }
 
@@ -134,9 +128,9 @@ TEST_F(SettingsTest, ClosingSavesVolumesAndStatisticsWithTheCloudOnlyWhenASlider
     EXPECT_EQ(Time::timeScale(), 0);
     const std::string before = StatsBytes();
     manager()->googlePlayManager->needSaveGame = false;
-    if (c.music) hand->Tap(test::PlayerHand::PointIn(w->sliderMusic->object(), 0.9f, 0.5f));
-    if (c.sound) hand->Tap(test::PlayerHand::PointIn(w->sliderSound->object(), 0.1f, 0.5f));
-    if (c.language) hand->TapOn(w->langChangeButton);
+    if (c.music) TapAt(PointIn(w->sliderMusic->object(), 0.9f, 0.5f));
+    if (c.sound) TapAt(PointIn(w->sliderSound->object(), 0.1f, 0.5f));
+    if (c.language) TapOn(w->langChangeButton);
     if (c.music) {
       EXPECT_GT(audio->musicVolume, 0.7f);
       EXPECT_EQ(audio->audioSources[0]->volume(), audio->musicVolume) << "the music follows at once";
@@ -166,7 +160,6 @@ TEST_F(SettingsTest, ClosingSavesVolumesAndStatisticsWithTheCloudOnlyWhenASlider
     Open();
     Close();
     EXPECT_EQ(StatsBytes(), after);
-    FreshFolder();
   }
 }
 
@@ -207,9 +200,9 @@ TEST_F(SettingsTest, ActionsCloseTheWindowFirstAndRatingOpensTheStorePage) {
     w->storePage = "http://127.0.0.1:8/apps/details";
     w->packageId = "org.example.zoo";
     Open();
-    hand->Tap(test::PlayerHand::PointIn(w->sliderMusic->object(), 0.8f, 0.5f));
+    TapAt(PointIn(w->sliderMusic->object(), 0.8f, 0.5f));
     const std::string before = StatsBytes();
-    hand->TapOn(w->*c.button);
+    TapOn(w->*c.button);
     Advance(0.3f);
     EXPECT_EQ(w->isOpen(), !c.closes);
     EXPECT_EQ(StatsBytes() != before, c.closes) << "closing first saves the moved slider";
@@ -218,7 +211,6 @@ TEST_F(SettingsTest, ActionsCloseTheWindowFirstAndRatingOpensTheStorePage) {
     if (rated) {
       EXPECT_EQ(engine().openedURLs()[0], "http://127.0.0.1:8/apps/details?id=org.example.zoo");
     }
-    FreshFolder();
   }
 }
 

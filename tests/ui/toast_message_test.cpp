@@ -13,7 +13,6 @@
 #include "core/tag_manager.h"
 #include "platform/event_bus.h"
 #include "support/game_fixture.h"
-#include "support/player_hand.h"
 
 using namespace wz;
 
@@ -50,8 +49,7 @@ MATCHER_P(About, seconds, "") { return arg >= seconds - 0.001f && arg <= seconds
 
 TEST_F(ToastTest, AToastSlidesInStaysAndFadesOnRealTimeWhileTheGameIsStopped) {
   StartApp();
-  test::PlayerHand hand(engine());
-  hand.TapOn(controller()->btSettings);  // the settings stop the game's time
+  TapOn(controller()->btSettings);  // the settings stop the game's time
   ASSERT_EQ(Time::timeScale(), 0);
   const float gameTime = Time::time();
   ASSERT_TRUE(AtRest());
