@@ -166,8 +166,9 @@ TEST_F(ConfirmWindowTest, RestartFromTheSettingsAsksAndYesStartsAFreshGame) {
     ASSERT_TRUE(dialog->isOpen());
     EXPECT_EQ(dialog->message->text, LiteLocalization::ConfirmRestart());
     Handle<GameController> first(gc);
-    Tap(c.yes ? dialog->button1 : dialog->button2);
-    EXPECT_FALSE(dialog->isOpen());
+    Handle<ConfirmWindow> asked(dialog);
+    TapOn(c.yes ? dialog->button1 : dialog->button2);
+    EXPECT_FALSE(asked->isOpen());
     AdvanceUntil([&] { return !first && controller(); }, 1.f);
     EXPECT_EQ(!first, c.yes) << "the game scene loads again only on Yes";
     EXPECT_EQ(manager()->playerStats->data.score, c.yes ? 0 : 77);
