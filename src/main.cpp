@@ -108,8 +108,8 @@ int64_t RunUntilGameStarts(wz::Engine& engine, int64_t frames) {
   return ran;
 }
 
-int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::string& screenshot,
-            bool bot, const std::string& open) {
+int RunGame(wz::EngineConfig config, bool headless, float seconds, const std::string& screenshot, bool bot,
+            const std::string& open) {
   config.headless = headless;
   config.render = !headless || !screenshot.empty();
   std::unique_ptr<AppStartup> app;

@@ -37,8 +37,10 @@ void GameController::OnBackKey() {
 
 void GameController::OnWindowClose() {
   // Closing the window asks first; closing it again while the question is up leaves.
-  if (askingExit_ && confirmWindow && confirmWindow->isOpen()) Exit();
-  else ConfirmExit();
+  if (askingExit_ && confirmWindow && confirmWindow->isOpen())
+    Exit();
+  else
+    ConfirmExit();
 }
 
 void GameController::ShowSettings() {

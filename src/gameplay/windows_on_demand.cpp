@@ -36,7 +36,8 @@ const Entry kWindows[] = {
        if (gc.leaderboardWindow) gc.leaderboardWindow->Show(false);
      }},
     // The longest of the game's toasts, two lines.
-    {"toast", [](GameController&) { wz::EventBus::Emit(EventNames::SHOW_TOAST, LiteLocalization::ErrorAdLoad()); }},
+    {"toast",
+     [](GameController&) { wz::EventBus::Emit(EventNames::SHOW_TOAST, LiteLocalization::ErrorAdLoad()); }},
 };
 
 }  // namespace

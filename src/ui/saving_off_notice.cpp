@@ -17,7 +17,8 @@ void SavingOffNotice::Build() {
 
   // In the strip below the field's frame, so it covers nothing in play; it
   // looks like the game's toasts, with a red mark.
-  ui::NoticeStrip strip = ui::MakeNoticeStrip(canvas, "SavingOffPanel", {1000, 80}, palette::Warning, "!", 32);
+  ui::NoticeStrip strip =
+      ui::MakeNoticeStrip(canvas, "SavingOffPanel", {1000, 80}, palette::Warning, "!", 32);
   ui::RectOf(strip.panel)->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos({0, 12});
   notice->group = strip.panel->AddComponent<AlphaGroup>();
   notice->group->alpha = 0;

@@ -34,9 +34,13 @@ constexpr Vec2 kButtonSize{792, 130};
 constexpr float kButtonsTop = 620;
 constexpr float kFoot = 48;
 
-PlayerStatsStorage* Stats() { return GameManager::Instance ? GameManager::Instance->playerStats.get() : nullptr; }
+PlayerStatsStorage* Stats() {
+  return GameManager::Instance ? GameManager::Instance->playerStats.get() : nullptr;
+}
 AudioManager* Audio() { return GameManager::Instance ? GameManager::Instance->audioManager : nullptr; }
-GameController* Controller() { return GameManager::Instance ? GameManager::Instance->gameController : nullptr; }
+GameController* Controller() {
+  return GameManager::Instance ? GameManager::Instance->gameController : nullptr;
+}
 
 Label* RowLabel(SceneObject* panel, const std::string& name, float top) {
   auto* label = ui::MakeLabel(panel, name, "", 48, palette::Text);
@@ -47,7 +51,10 @@ Label* RowLabel(SceneObject* panel, const std::string& name, float top) {
 
 Button* WideButton(SceneObject* panel, const std::string& name, Color color, int index) {
   Button* b = ui::MakeButton(panel, name, " ", color, kButtonSize);
-  ui::RectOf(b->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Pos({0, -(kButtonsTop + kButtonStep * float(index))});
+  ui::RectOf(b->object())
+      ->Anchor({0.5f, 1})
+      .Pivot({0.5f, 1})
+      .Pos({0, -(kButtonsTop + kButtonStep * float(index))});
   return b;
 }
 
@@ -68,7 +75,8 @@ SettingsWindow* SettingsWindow::Build(SceneObject* canvas) {
 
   w->buttonClose = ui::MakeButton(panel, "Close", "", palette::Secondary, {120, 120});
   ui::RectOf(w->buttonClose->object())->Anchor({1, 1}).Pivot({1, 1}).Pos({-28, -28});
-  auto* cross = ui::MakeSpriteImage(w->buttonClose->object(), "Icon", LoadSprite("ui/icon_close.svg", 256, 256));
+  auto* cross =
+      ui::MakeSpriteImage(w->buttonClose->object(), "Icon", LoadSprite("ui/icon_close.svg", 256, 256));
   ui::RectOf(cross->object())->Stretch().Size({-30, -30});
 
   // Volumes: a caption on the left, the slider on the right.
@@ -87,7 +95,11 @@ SettingsWindow* SettingsWindow::Build(SceneObject* canvas) {
   // The flag starts where the sliders do, the language's own name beside it.
   auto* flag = ui::MakeImage(panel, "LanguageFlag", Color::White(), ImageShape::Sprite);
   flag->sprite = w->langs[1];
-  ui::RectOf(flag->object())->Anchor({1, 1}).Pivot({0, 1}).Size({184, 130}).Pos({-64 - kSliderWidth, -langTop});
+  ui::RectOf(flag->object())
+      ->Anchor({1, 1})
+      .Pivot({0, 1})
+      .Size({184, 130})
+      .Pos({-64 - kSliderWidth, -langTop});
   w->langChangeButton = flag->object()->AddComponent<Button>();
   w->langName_ = ui::MakeLabel(panel, "LanguageName", "", 44, palette::Text, FontWeight::Regular);
   w->langName_->align = TextAlign::Left;
@@ -99,9 +111,12 @@ SettingsWindow* SettingsWindow::Build(SceneObject* canvas) {
 
   // Nothing turns the new-animal card on or off; the switch stays hidden.
   w->toggleShowAnimalsInfo = ui::MakeToggle(panel, "ShowAnimalsInfo", {150, 84});
-  ui::RectOf(w->toggleShowAnimalsInfo->object())->Anchor({1, 1}).Pivot({1, 1}).Pos({-64, -(langTop + kRowHeight)});
-  w->toggleLabel_ = ui::MakeLabel(w->toggleShowAnimalsInfo->object(), "Label", "", 40, palette::Text,
-                                  FontWeight::Regular);
+  ui::RectOf(w->toggleShowAnimalsInfo->object())
+      ->Anchor({1, 1})
+      .Pivot({1, 1})
+      .Pos({-64, -(langTop + kRowHeight)});
+  w->toggleLabel_ =
+      ui::MakeLabel(w->toggleShowAnimalsInfo->object(), "Label", "", 40, palette::Text, FontWeight::Regular);
   ui::RectOf(w->toggleLabel_->object())->Anchor({0, 0.5f}).Pivot({1, 0.5f}).Size({600, 84}).Pos({-24, 0});
   w->toggleShowAnimalsInfo->object()->SetActive(false);
 
@@ -130,9 +145,15 @@ void SettingsWindow::Show() {
   dirty = false;
   Open();  // stops the game's time
   switch (LiteLocalization::lang) {
-    case Lang::RU: langIndex = 0; break;
-    case Lang::TR: langIndex = 2; break;
-    default: langIndex = 1; break;
+    case Lang::RU:
+      langIndex = 0;
+      break;
+    case Lang::TR:
+      langIndex = 2;
+      break;
+    default:
+      langIndex = 1;
+      break;
   }
   ShowFlag();
   InitSliders();
@@ -141,7 +162,8 @@ void SettingsWindow::Show() {
   const bool rate = !storePage.empty();
   if (buttonRate) buttonRate->object()->SetActive(rate);
   const int buttons = rate ? 4 : 3;
-  ui::RectOf(object())->Size({kWidth, kButtonsTop + kButtonStep * float(buttons - 1) + kButtonSize.y + kFoot});
+  ui::RectOf(object())->Size(
+      {kWidth, kButtonsTop + kButtonStep * float(buttons - 1) + kButtonSize.y + kFoot});
   Relabel();
 }
 

@@ -32,7 +32,9 @@ void ToastMessage::OnStart() {
   EventBus::Listen(EventNames::SHOW_TOAST, this, &ToastMessage::OnShowToast);
 }
 
-void ToastMessage::OnDestroy() { EventBus::StopListening(EventNames::SHOW_TOAST, this, &ToastMessage::OnShowToast); }
+void ToastMessage::OnDestroy() {
+  EventBus::StopListening(EventNames::SHOW_TOAST, this, &ToastMessage::OnShowToast);
+}
 
 void ToastMessage::RemapReferences(const CloneMap& map) {
   toastText = map.Map(toastText);
@@ -54,10 +56,13 @@ void ToastMessage::Receive(const std::string& text) {
     // The shown message leaves now; the new one follows when it has faded.
     TweenPtr hide = hideTwin;
     hide->Complete();
-    pendingShow_ = Own(DelayedCall(NEXT_SECONDS, [this, text] {
-      pendingShow_.reset();
-      ShowText(text);
-    }, independentUpdate));
+    pendingShow_ = Own(DelayedCall(
+        NEXT_SECONDS,
+        [this, text] {
+          pendingShow_.reset();
+          ShowText(text);
+        },
+        independentUpdate));
     return;
   }
   const bool slidingIn = move_ && move_->IsActive();
@@ -85,15 +90,18 @@ void ToastMessage::ShowText(const std::string& text) {
 }
 
 void ToastMessage::Hide() {
-  hideTwin = Own(DelayedCall(STAY_SECONDS, [this] {
-    hideTwin.reset();
-    if (canvasGroup) {
-      fade_ = Own(DoAlpha(canvasGroup, 0, FADE_SECONDS));
-      fade_->OnComplete([this] { SetSlide(0); });
-    } else {
-      SetSlide(0);
-    }
-  }, independentUpdate));
+  hideTwin = Own(DelayedCall(
+      STAY_SECONDS,
+      [this] {
+        hideTwin.reset();
+        if (canvasGroup) {
+          fade_ = Own(DoAlpha(canvasGroup, 0, FADE_SECONDS));
+          fade_->OnComplete([this] { SetSlide(0); });
+        } else {
+          SetSlide(0);
+        }
+      },
+      independentUpdate));
   if (!queue_.empty()) {
     std::string next = std::move(queue_.front());
     queue_.pop_front();

@@ -82,7 +82,8 @@ TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
   std::map<std::string, std::string> pictures;
   for (const std::string open : {"", "settings", "confirm-exit"}) {
     const std::string png = dir.path() + "/" + (open.empty() ? "none" : open) + ".png";
-    Result r = RunWobble("--headless --seed 5 --seconds 2 --screenshot " + png + (open.empty() ? "" : " --open " + open));
+    Result r = RunWobble("--headless --seed 5 --seconds 2 --screenshot " + png +
+                         (open.empty() ? "" : " --open " + open));
     ASSERT_EQ(r.status, 0) << r.output;
     pictures[open] = ReadText(png);
   }
@@ -92,7 +93,8 @@ TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
 
   Result unknown = RunWobble("--headless --open shop-of-wonders --seconds 1");
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("--open: 'shop-of-wonders' is not a window; the windows are: settings, map, new-animal"),
+  EXPECT_NE(unknown.err.find(
+                "--open: 'shop-of-wonders' is not a window; the windows are: settings, map, new-animal"),
             std::string::npos)
       << unknown.err;
   for (const std::string& name : WindowsOnDemand::Names())

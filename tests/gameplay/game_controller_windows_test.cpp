@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "core/lite_localization.h"
 #include "collection/map_window.h"
+#include "core/lite_localization.h"
 #include "gameplay/game_controller.h"
 #include "platform/input.h"
 #include "services/leaderboard_window.h"
@@ -41,22 +41,37 @@ class WindowsTest : public test::GameFixture {
   }
   Window* Of(W w) {
     switch (w) {
-      case W::Countdown: return gc->timerBeforeAdWindow;
-      case W::Confirm: return gc->confirmWindow;
-      case W::Settings: return gc->settingsWindow;
-      case W::Leaderboard: return gc->leaderboardWindow;
-      case W::Map: return gc->mapWindow;
+      case W::Countdown:
+        return gc->timerBeforeAdWindow;
+      case W::Confirm:
+        return gc->confirmWindow;
+      case W::Settings:
+        return gc->settingsWindow;
+      case W::Leaderboard:
+        return gc->leaderboardWindow;
+      case W::Map:
+        return gc->mapWindow;
     }
     return nullptr;
   }
   // Each through the way the game opens it.
   void OpenWindow(W w) {
     switch (w) {
-      case W::Confirm: gc->ConfirmRestart(); break;
-      case W::Settings: gc->ShowSettings(); break;
-      case W::Leaderboard: gc->leaderboardWindow->Show(false); break;
-      case W::Countdown: Of(w)->Open(); break;
-      case W::Map: gc->ShowMapWindow(); break;
+      case W::Confirm:
+        gc->ConfirmRestart();
+        break;
+      case W::Settings:
+        gc->ShowSettings();
+        break;
+      case W::Leaderboard:
+        gc->leaderboardWindow->Show(false);
+        break;
+      case W::Countdown:
+        Of(w)->Open();
+        break;
+      case W::Map:
+        gc->ShowMapWindow();
+        break;
     }
     Advance(0.3f);
   }

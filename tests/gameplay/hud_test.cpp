@@ -26,8 +26,9 @@ class HudTest : public test::GameFixture {
     StopApp();
     data_ = std::make_unique<test::TempDir>();
     std::ofstream(dataDir() + "/prefs.json") << R"({"saved_lang":")" << lang << "\"}";
-    WriteStored("H_player_stats_data", "{\"highscore\":" + std::to_string(best) + ",\"score\":" +
-                                           std::to_string(score) + ",\"money\":" + std::to_string(money) + "}");
+    WriteStored("H_player_stats_data", "{\"highscore\":" + std::to_string(best) +
+                                           ",\"score\":" + std::to_string(score) +
+                                           ",\"money\":" + std::to_string(money) + "}");
     StartApp({.render = true});
     gc = controller();
     // Shown from the 21st animal of a game on; here from the start.
@@ -60,14 +61,16 @@ class HudTest : public test::GameFixture {
   Gaps GapsAround() {
     const float shade = 8;
     RectF score = Box(gc->scoreLabel), best = Box(gc->highscoreLabel), money = Box(gc->moneyLabel);
-    RectF coin = gc->moneyLabel->object()->parent()->FindChild("CoinIcon")->GetComponent<Rect>()->ScreenRect();
+    RectF coin =
+        gc->moneyLabel->object()->parent()->FindChild("CoinIcon")->GetComponent<Rect>()->ScreenRect();
     RectF change = Box(gc->btChangeAnimalAD), buttons = Box(gc->btSettings);
     RectF panel = gc->moneyLabel->object()->parent()->GetComponent<Rect>()->ScreenRect();
     return {{
         {"score to coins", Between(score.x + score.w, coin.x, score.y, change.y - shade)},
         {"score to best", Between(score.x, score.x + score.w, score.y + score.h, best.y)},
         {"best to change-animal", Between(best.x + best.w, change.x - shade, best.y, best.y + best.h)},
-        {"coins to the panel's edge", Between(money.x + money.w, panel.x + panel.w - shade, money.y, buttons.y - shade)},
+        {"coins to the panel's edge",
+         Between(money.x + money.w, panel.x + panel.w - shade, money.y, buttons.y - shade)},
     }};
   }
   GameController* gc = nullptr;
@@ -82,7 +85,8 @@ TEST_F(HudTest, FiveDigitNumbersInEveryLanguageStayInTheirBoxesAlsoWhileTheScore
   for (const char* lang : {"en", "tr", "ru"}) {
     SCOPED_TRACE(lang);
     Start(lang, 12345, 99999, 99999);
-    for (const Component* c : {static_cast<Component*>(gc->btChangeAnimalAD), static_cast<Component*>(gc->btMap)}) {
+    for (const Component* c :
+         {static_cast<Component*>(gc->btChangeAnimalAD), static_cast<Component*>(gc->btMap)}) {
       EXPECT_FALSE(Overlap(Box(gc->scoreLabel), Box(c))) << c->object()->name;
       EXPECT_FALSE(Overlap(Box(gc->highscoreLabel), Box(c))) << c->object()->name;
     }

@@ -50,7 +50,9 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
       {"check-internet", [](GameController& gc) { return Asks(gc, LiteLocalization::CheckInternet()); }},
       {"leaderboard", [](GameController& gc) { return gc.leaderboardWindow->isOpen(); }},
       {"toast",
-       [](GameController&) { return Toast()->showing() && Toast()->toastText->text == LiteLocalization::ErrorAdLoad(); }},
+       [](GameController&) {
+         return Toast()->showing() && Toast()->toastText->text == LiteLocalization::ErrorAdLoad();
+       }},
   };
   std::vector<std::string> names;
   for (const OpenCase& c : cases) {

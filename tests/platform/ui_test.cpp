@@ -478,8 +478,8 @@ TEST(InterfaceDrawing, LabelsThatShrinkToFitStayWholeInsideTheirRectangle) {
 }
 
 bool Inside(RectF inner, RectF outer, float tol = 0.5f) {
-  return inner.x >= outer.x - tol && inner.y >= outer.y - tol && inner.x + inner.w <= outer.x + outer.w + tol &&
-         inner.y + inner.h <= outer.y + outer.h + tol;
+  return inner.x >= outer.x - tol && inner.y >= outer.y - tol &&
+         inner.x + inner.w <= outer.x + outer.w + tol && inner.y + inner.h <= outer.y + outer.h + tol;
 }
 
 struct FitCase {

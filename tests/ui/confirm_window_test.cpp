@@ -35,7 +35,7 @@ class ConfirmWindowTest : public test::GameFixture {
 
 struct ArmCase {
   const char* name;
-  int button;        // 1 or 2, the one tapped
+  int button;         // 1 or 2, the one tapped
   bool hasOperation;  // SetListeners gave it one
 };
 
@@ -83,13 +83,11 @@ TEST_F(ConfirmWindowTest, OneLabelShowsOneButtonAndTwoShowBothAgain) {
   EXPECT_FALSE(dialog->button2->object()->activeSelf());
   EXPECT_EQ(dialog->message->text, "Notice");
   // The one button sits in the middle of the panel.
-  EXPECT_NEAR(CentreOf(dialog->button1->object()).x,
-              CentreOf(dialog->object()).x, 1.f);
+  EXPECT_NEAR(CentreOf(dialog->button1->object()).x, CentreOf(dialog->object()).x, 1.f);
   dialog->Init("Question", "Yes", std::string("No"));
   EXPECT_TRUE(dialog->button2->object()->activeSelf());
   EXPECT_EQ(dialog->button2->object()->GetComponentInChildren<Label>()->text, "No");
-  EXPECT_LT(CentreOf(dialog->button1->object()).x,
-            CentreOf(dialog->button2->object()).x);
+  EXPECT_LT(CentreOf(dialog->button1->object()).x, CentreOf(dialog->button2->object()).x);
 }
 
 TEST_F(ConfirmWindowTest, BackClosesTheDialogWithoutRunningAnOperation) {

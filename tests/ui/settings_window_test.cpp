@@ -29,7 +29,8 @@ class SettingsTest : public test::GameFixture {
   void Start(const std::string& savedLang = "") {
     StopApp();
     data_ = std::make_unique<test::TempDir>();
-    if (!savedLang.empty()) std::ofstream(dataDir() + "/prefs.json") << R"({"saved_lang":")" << savedLang << "\"}";
+    if (!savedLang.empty())
+      std::ofstream(dataDir() + "/prefs.json") << R"({"saved_lang":")" << savedLang << "\"}";
     StartApp();
     gc = controller();
     w = gc->settingsWindow;
@@ -54,9 +55,7 @@ class SettingsTest : public test::GameFixture {
     std::ifstream in(dataDir() + "/H_player_stats_data.dat", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
-  std::string FlagShown() {
-    return w->langChangeButton->object()->GetComponent<ImageView>()->sprite->path;
-  }
+  std::string FlagShown() { return w->langChangeButton->object()->GetComponent<ImageView>()->sprite->path; }
 
   GameController* gc = nullptr;
   SettingsWindow* w = nullptr;
@@ -77,7 +76,9 @@ struct LangCase {
 
 TEST_F(SettingsTest, TheFlagCyclesRussianEnglishTurkishAndSavesEachChoiceAtOnce) {
   const LangCase cases[] = {
-      {"", 0, {{1, Lang::EN, "en", "Score: 0"}, {2, Lang::TR, "tr", "Hesap: 0"}, {0, Lang::RU, "ru", "Счет: 0"}}},
+      {"",
+       0,
+       {{1, Lang::EN, "en", "Score: 0"}, {2, Lang::TR, "tr", "Hesap: 0"}, {0, Lang::RU, "ru", "Счет: 0"}}},
       {"tr", 2, {{0, Lang::RU, "ru", "Счет: 0"}, {1, Lang::EN, "en", "Score: 0"}}},
       {"en", 1, {{2, Lang::TR, "tr", "Hesap: 0"}}},
       {"de", 1, {{2, Lang::TR, "tr", "Hesap: 0"}}},

@@ -59,7 +59,8 @@ TEST_F(ToastTest, AToastSlidesInStaysAndFadesOnRealTimeWhileTheGameIsStopped) {
   EXPECT_THAT(Until(t0, [&] { return Shown(); }), About(ToastMessage::SLIDE_SECONDS));
   EXPECT_EQ(Text(), "Hello");
   EXPECT_EQ(Alpha(), 1);
-  EXPECT_THAT(Until(t0, [&] { return Alpha() < 1; }), About(ToastMessage::SLIDE_SECONDS + ToastMessage::STAY_SECONDS));
+  EXPECT_THAT(Until(t0, [&] { return Alpha() < 1; }),
+              About(ToastMessage::SLIDE_SECONDS + ToastMessage::STAY_SECONDS));
   EXPECT_TRUE(Shown()) << "it fades where it was read";
   EXPECT_THAT(Until(t0, [&] { return AtRest(); }),
               About(ToastMessage::SLIDE_SECONDS + ToastMessage::STAY_SECONDS + ToastMessage::FADE_SECONDS));

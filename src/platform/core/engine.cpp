@@ -213,8 +213,10 @@ void Engine::Frame(float unscaledDt) {
     if (held && ev.type == InputEvent::Type::KeyDown && ev.key == Key::Escape)
       if (Overlay* top = Overlay::Top(); top && top->onBack) top->onBack();
     if (ev.type != InputEvent::Type::WindowClose) continue;
-    if (auto answer = onClose_) answer();  // a copy: the handler may replace itself
-    else Quit(0);
+    if (auto answer = onClose_)
+      answer();  // a copy: the handler may replace itself
+    else
+      Quit(0);
   }
   e.standIns->Tick();
 
