@@ -8,6 +8,7 @@
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
+#include "monetisation/advert_manager.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
@@ -59,6 +60,8 @@ void GameManager::OnStart() {
     wz::DestroyNow(object());
     return;
   }
+  AdvertManager::Instance().Init();
+  LinkHost();
   LoadStorages();
   googlePlayManager->Init([this] { StartGame(); });
 }

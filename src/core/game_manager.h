@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/sprites.h"
+#include "platform/web.h"
 
 class AudioManager;
 class GameController;
@@ -38,6 +40,8 @@ class GameManager : public wz::Component {
   int timeBeforeAdDuration = 200;
   static int a1, a2, a3;
   std::string secret;
+  // The picture of the store's currency on purchase offers; none until a download brought it.
+  wz::SpritePtr currencySprite;
   // The save-file password: the three numbers in the order a1, a3, a2.
   static std::string StoragePassword();
 
@@ -49,6 +53,14 @@ class GameManager : public wz::Component {
   void CheckLanguage();
   void UpdateLang(const std::string& needLang);
 
+  // The store and the host (game_manager_store.cpp): the answers to coin-pack
+  // purchases and the currency picture.
+  void PurchaseSuccessEvent(const std::string& id);
+  void PurchaseFailedEvent(const std::string& id);
+  // Downloads the picture over frames; a failed download changes nothing.
+  void LoadCurrencySprite(const std::string& url);
+  wz::SpritePtr GetCurrencySprite() const { return currencySprite; }
+
   void OnStart() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -57,5 +69,8 @@ class GameManager : public wz::Component {
   // Gives the storages what they report outward: cloud-save requests, the
   // best score, and the events their labels and badges listen to.
   void LinkStorages();
+  // Gives the store and the host who hears their answers and rewards.
+  void LinkHost();
+  wz::web::Request currencyRequest_;
   bool isInstance_ = false;
 };

@@ -7,6 +7,7 @@
 #include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
+#include "monetisation/remote_config.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sprites.h"
@@ -83,6 +84,8 @@ void BuildLoadingScene() {
   BuildManager();
   BuildScreen();
   ToastMessage::Build();
+  // The advertising settings are fetched once per launch, early.
+  wz::SceneObject::Create("RemoteConfig")->AddComponent<RemoteConfig>();
   SavingOffNotice::Build();
 }
 

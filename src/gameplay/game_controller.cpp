@@ -45,6 +45,7 @@ void GameController::OnStart() {
   SetVisible(mapAttention, false);
   if (btChangeAnimalAD) btChangeAnimalAD->object()->SetActive(false);
   if (btAddMoney) btAddMoney->object()->SetActive(false);
+  ShowShopButtonIfTheHostDoes();
 
   auto& saved = GameManager::Instance->gameFieldStorage->GetGameField();
   if (!saved.empty()) {

@@ -24,6 +24,8 @@ class PlayerStatsStorage;
 class SelectNewAnimal;
 class SettingsWindow;
 class Window;
+class ShopWindow;
+class TimerBeforeAd;
 struct AnimalSO;
 
 class GameController : public wz::ComponentBase<GameController>, public wz::PointerHandler {
@@ -48,7 +50,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   SelectNewAnimal* selectNewAnimal = nullptr;
   ConfirmWindow* confirmWindow = nullptr;
   SettingsWindow* settingsWindow = nullptr;
-  Window* timerBeforeAdWindow = nullptr;  // the ad-break countdown
+  ShopWindow* shopWindow = nullptr;
+  TimerBeforeAd* timerBeforeAdWindow = nullptr;  // the ad-break countdown
   wz::SceneObject* blocking = nullptr;
 
   DashedLine* dashedLine = nullptr;
@@ -140,8 +143,11 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   int AddPendingMergeResult(int animalID, wz::Vec3 pos);
   void RemovePendingMergeResult(int token);
 
-  // Ad pacing between drops (game_controller_ads.cpp).
+  // Ad pacing between drops (game_controller_ads.cpp): runs the drop's
+  // continuation at once, or after an advert break when one is due and loaded.
   void CheckShowInterstitial(std::function<void()> callback);
+  // For a host: the next interstitial is due in this many seconds of play.
+  void SetTimeForAd(int timeIntervalAd);
 
   // The windows: HUD buttons, the Back key, the window's close, the dialogs
   // and leaving the game (game_controller_windows.cpp).
@@ -162,7 +168,10 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
 
   // Shop and rewards (game_controller_shop.cpp).
   void ShowRewardAd();
+  void OnRewardFail();
   void ShowAddMoneyWindow();
+  // A reward granted by a host: 1 the next-animal choice, 3 the shop's coins.
+  void Rewarded(int id);
 
  private:
   // Shared by the sections.
@@ -182,6 +191,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // Copies an effect template to a point and destroys the copy after its lifetime.
   void ShowEffect(wz::SceneObject* effect, wz::Vec3 pos, float lifetime);
   void ShowChangeAnimalButton();
+  // The shop button is the host's to show.
+  void ShowShopButtonIfTheHostDoes();
   // Drops saved records that are damaged or outside the box (inside the floor
   // counts as outside), and of the rest (lowest first) keeps what fits the box.
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;

@@ -11,6 +11,7 @@
 #include "core/lite_localization.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
+#include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/event_bus.h"

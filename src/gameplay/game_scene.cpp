@@ -14,6 +14,9 @@
 #include "gameplay/field_box_view.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
+#include "monetisation/game_push_manager.h"
+#include "monetisation/shop_window.h"
+#include "monetisation/timer_before_ad.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
@@ -265,4 +268,7 @@ void BuildGameScene() {
   gc->selectNewAnimal = SelectNewAnimal::Build(windows);
   gc->settingsWindow = SettingsWindow::Build(windows);
   gc->confirmWindow = ConfirmWindow::Build(windows);
+  gc->shopWindow = ShopWindow::Build(windows);
+  gc->timerBeforeAdWindow = TimerBeforeAd::Build(windows);
+  SceneObject::Create("GamePushManager")->AddComponent<GamePushManager>();
 }

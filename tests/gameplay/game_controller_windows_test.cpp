@@ -11,6 +11,7 @@
 #include "collection/map_window.h"
 #include "core/lite_localization.h"
 #include "gameplay/game_controller.h"
+#include "monetisation/timer_before_ad.h"
 #include "platform/input.h"
 #include "services/leaderboard_window.h"
 #include "support/game_fixture.h"
@@ -22,10 +23,6 @@ using namespace wz;
 
 namespace {
 
-// A window of no particular kind, for the ad-break countdown the controller
-// knows only as a window until it comes.
-class PlainWindow : public WindowOf<PlainWindow> {};
-
 enum class W { Countdown, Confirm, Settings, Leaderboard, Map };
 
 class WindowsTest : public test::GameFixture {
@@ -34,10 +31,6 @@ class WindowsTest : public test::GameFixture {
     StartFreshApp();
     gc = controller();
     ASSERT_NE(gc, nullptr);
-    SceneObject* canvas = SceneManager::ActiveScene()->Find("Windows");
-    ASSERT_NE(canvas, nullptr);
-    // The ad-break countdown comes with its own work; a plain window stands in.
-    gc->timerBeforeAdWindow = Window::Create<PlainWindow>(canvas, "Countdown", {600, 600});
   }
   Window* Of(W w) {
     switch (w) {
@@ -67,7 +60,7 @@ class WindowsTest : public test::GameFixture {
         gc->leaderboardWindow->Show(false);
         break;
       case W::Countdown:
-        Of(w)->Open();
+        gc->timerBeforeAdWindow->Show([] {});  // counts down for 2.25 s, longer than each case
         break;
       case W::Map:
         gc->ShowMapWindow();

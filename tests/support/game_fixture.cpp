@@ -1,6 +1,7 @@
 #include "support/game_fixture.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include "gameplay/animal_so.h"
 #include "gameplay/jelly.h"
@@ -35,6 +36,7 @@ void GameFixture::TearDown() {
 
 void GameFixture::StartApp(GameOptions options) {
   StopApp();
+  if (!options.standIns.empty()) std::ofstream(data_->path() + "/settings.json") << options.standIns;
   wz::EngineConfig config;
   config.headless = true;
   config.render = options.render;

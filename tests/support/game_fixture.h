@@ -26,6 +26,9 @@ struct GameOptions {
   bool startGame = true;  // run until the game scene is up
   int width = 540;        // the off-screen picture when rendering
   int height = 960;
+  // The stand-ins' settings text, written into the data folder as
+  // "settings.json" before the start (empty: the file is left as it is).
+  std::string standIns = "";
 };
 
 class GameFixture : public ::testing::Test {

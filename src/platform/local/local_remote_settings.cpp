@@ -51,8 +51,9 @@ void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
     return;
   }
   if (config_.url.empty()) {
+    // Offline is the ordinary case on the desktop: it fails without a warning.
     Engine::Post([this] {
-      Completed({FetchResponse::Status::Failed, "offline: no settings address is set"});
+      CallHandlers({FetchResponse::Status::Failed, "offline: no settings address is set"});
     });
     return;
   }
@@ -83,6 +84,10 @@ void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
 void LocalRemoteSettings::Completed(const FetchResponse& response) {
   if (response.status == FetchResponse::Status::Failed)
     log::Warning("Remote settings: the fetch failed ({})", response.error);
+  CallHandlers(response);
+}
+
+void LocalRemoteSettings::CallHandlers(const FetchResponse& response) {
   // A handler may add handlers: those hear the next fetch.
   auto handlers = handlers_;
   for (auto& h : handlers) h(response);

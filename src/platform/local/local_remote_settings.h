@@ -36,6 +36,7 @@ class LocalRemoteSettings {
 
  private:
   void Completed(const remote_settings::FetchResponse& response);
+  void CallHandlers(const remote_settings::FetchResponse& response);
 
   StandInSettings::RemoteSettings config_;
   std::shared_ptr<HttpWorker> http_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/local/local_remote_settings.h"
+#include "platform/log.h"
 #include "support/loopback_server.h"
 #include "support/stand_in_engine.h"
 
@@ -75,6 +76,7 @@ class ThreadedRemoteSettingsTest : public ::testing::Test {
 };
 
 TEST_F(ThreadedRemoteSettingsTest, WithNoAddressSetItIsOfflineAtOnceAndTheDefaultsStay) {
+  wz::log::Capture log;
   game = std::make_unique<test::StandInEngine>();
   AddFetchCompletedHandler([this](const FetchResponse& r) { answers.push_back(r); });
   EXPECT_FALSE(CheckInternet());
@@ -86,6 +88,8 @@ TEST_F(ThreadedRemoteSettingsTest, WithNoAddressSetItIsOfflineAtOnceAndTheDefaul
   EXPECT_EQ(SettingsJson(), "{}");
   EXPECT_TRUE(GetBool("show_ads_helloween", true));
   EXPECT_EQ(GetInt("time_ad_helloween", 200), 200);
+  // Offline is the desktop's ordinary case, not a fault to warn about.
+  for (const auto& line : log.lines()) EXPECT_NE(line.level, wz::log::Level::Warning) << line.text;
 }
 
 TEST_F(ThreadedRemoteSettingsTest, TheSettingsObjectArrivesOnTheMainThread) {
