@@ -10,6 +10,8 @@
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
+#include "monetisation/advert_manager.h"
+#include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/engine.h"
 #include "platform/event_bus.h"
@@ -213,6 +215,16 @@ TEST_F(TimeRulesTest, RulesOnRealTimeRunOnWhileTheGameIsPaused) {
          Restore({{1, 0.f, -7.f, 0}});
          EXPECT_TRUE(AdvanceUntil([this] { return bool(controller()->lastAnimal); }, 2));
          return [this] { return controller()->canSaveGameField; };
+       }},
+      {"the advert break's next number 0.75 s after the first",
+       [this]() -> Probe {
+         EXPECT_TRUE(WaitUntilHolding());
+         AdvertManager::Instance().CacheInterstitial();
+         EXPECT_TRUE(AdvanceUntil([] { return AdvertManager::Instance().IsInterstitialReady(); }, 3));
+         controller()->SetTimeForAd(-1);
+         PressSpace();
+         TimerBeforeAd* timer = controller()->timerBeforeAdWindow;
+         return [timer] { return timer->counter < TimerBeforeAd::kCount - 1; };
        }},
       {"the sign-in one second after the start, then the game scene",
        [this]() -> Probe {

@@ -76,6 +76,7 @@ void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
       if (response.status == FetchResponse::Status::Success) settings_ = std::move(*settings);
       Completed(response);
     });
+    ++fetchesAnswered_;
   };
   if (!http_->Start(std::move(request)))
     Engine::Post([this] { Completed({FetchResponse::Status::Failed, "the app is stopping"}); });

@@ -2,6 +2,7 @@
 // The desktop remote-settings service (see remote_settings.h): the settings
 // object comes from "remoteSettings.url" over libcurl on the HTTP thread, the
 // internet check is a real blocking probe of "remoteSettings.probeUrl".
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,9 @@ class LocalRemoteSettings {
 
   StandInSettings::RemoteSettings& config() { return config_; }
   int fetchesStarted() const { return fetchesStarted_; }
+  // Any thread: fetches whose answer has come over the network and is handed
+  // to the main thread (a test can then run the one frame that applies it).
+  int fetchesAnswered() const { return fetchesAnswered_; }
 
  private:
   void Completed(const remote_settings::FetchResponse& response);
@@ -44,6 +48,7 @@ class LocalRemoteSettings {
   nlohmann::json settings_ = nlohmann::json::object();
   std::vector<std::function<void(const remote_settings::FetchResponse&)>> handlers_;
   int fetchesStarted_ = 0;
+  std::atomic<int> fetchesAnswered_{0};
 };
 
 }  // namespace wz::local

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -104,6 +105,20 @@ TEST_F(ThreadedRemoteSettingsTest, TheSettingsObjectArrivesOnTheMainThread) {
   EXPECT_EQ(GetInt("missing", 5), 5);
   EXPECT_EQ(nlohmann::json::parse(SettingsJson()),
             nlohmann::json::parse(R"({"show_ads_helloween": false, "time_ad_helloween": 60})"));
+}
+
+TEST_F(ThreadedRemoteSettingsTest, AnAnsweredFetchIsCountedBeforeTheFrameThatAppliesIt) {
+  Start(server.Url("/settings"));
+  FetchSettings(nlohmann::json::object(), nlohmann::json::object());
+  auto& service = game->standIns().remoteSettings();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (service.fetchesAnswered() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  ASSERT_EQ(service.fetchesAnswered(), 1);
+  EXPECT_TRUE(answers.empty()) << "handed over, not yet applied";
+  EXPECT_EQ(GetInt("time_ad_helloween", 200), 200);
+  game->Frame();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(GetInt("time_ad_helloween", 200), 60);
 }
 
 TEST_F(ThreadedRemoteSettingsTest, AKeyOfAnotherTypeGivesItsDefault) {
