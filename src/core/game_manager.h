@@ -60,6 +60,8 @@ class GameManager : public wz::Component {
   // Downloads the picture over frames; a failed download changes nothing.
   void LoadCurrencySprite(const std::string& url);
   wz::SpritePtr GetCurrencySprite() const { return currencySprite; }
+  // A download of the picture is under way.
+  bool LoadingCurrencySprite() const { return currencyLoading_; }
 
   void OnStart() override;
   void OnDisable() override;
@@ -72,5 +74,6 @@ class GameManager : public wz::Component {
   // Gives the store and the host who hears their answers and rewards.
   void LinkHost();
   wz::web::Request currencyRequest_;
+  bool currencyLoading_ = false;
   bool isInstance_ = false;
 };

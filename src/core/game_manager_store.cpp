@@ -57,6 +57,7 @@ void GameManager::PurchaseFailedEvent(const std::string&) {
 
 void GameManager::LoadCurrencySprite(const std::string& url) {
   // The request is kept until it ends (dropping it would end it), and let go in every case.
+  currencyLoading_ = true;
   currencyRequest_ = wz::web::Get(url, [this](const wz::web::Result& result) {
     // An error page is not the picture: only a whole body that the server sent as a success counts.
     if (result.status == wz::web::Result::Status::Success && result.downloadComplete) {
@@ -66,6 +67,7 @@ void GameManager::LoadCurrencySprite(const std::string& url) {
         currencySprite = std::move(sprite);
       }
     }
+    currencyLoading_ = false;
     currencyRequest_ = {};
   });
 }

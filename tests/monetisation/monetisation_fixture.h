@@ -26,11 +26,15 @@ namespace test {
 
 class MonetisationFixture : public GameFixture {
  protected:
-  // A fresh game (English texts) whose stand-ins read `standIns`; its
-  // toasts are written down from here on (every engine starts a new bus).
-  void StartWith(const std::string& standIns, GameOptions options = {}) {
+  // A game (English texts) whose stand-ins read `standIns`, on a fresh data
+  // folder unless `keepData`; its toasts are written down from here on
+  // (every engine starts a new bus).
+  void StartWith(const std::string& standIns, GameOptions options = {}, bool keepData = false) {
     options.standIns = standIns;
-    StartFreshApp(options);
+    if (keepData)
+      StartApp(options);
+    else
+      StartFreshApp(options);
     LiteLocalization::SetLang(Lang::EN);
     toasts.clear();
     wz::EventBus::Listen(EventNames::SHOW_TOAST, {this, "toasts"},
