@@ -6,6 +6,8 @@
 #include "core/lite_localization.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
+#include "monetisation/advert_manager.h"
+#include "monetisation/timer_before_ad.h"
 #include "platform/event_bus.h"
 #include "services/leaderboard_window.h"
 
@@ -34,6 +36,17 @@ const Entry kWindows[] = {
     {"leaderboard",
      [](GameController& gc) {
        if (gc.leaderboardWindow) gc.leaderboardWindow->Show(false);
+     }},
+    {"shop", [](GameController& gc) { gc.ShowAddMoneyWindow(); }},
+    // The break a due advert puts before a drop, with nothing waiting behind it.
+    {"countdown",
+     [](GameController& gc) {
+       if (gc.timerBeforeAdWindow) gc.timerBeforeAdWindow->Show([] {});
+     }},
+    // A rewarded video on screen as soon as one has loaded.
+    {"advert",
+     [](GameController&) {
+       AdvertManager::Instance().CacheRewardedVideo([] { AdvertManager::Instance().ShowRewardVideo(); });
      }},
     // The longest of the game's toasts, two lines.
     {"toast",

@@ -25,7 +25,7 @@ class ShopWindow : public WindowOf<ShopWindow> {
   static ShopWindow* Build(wz::SceneObject* canvas);
 
   void Show();
-  void Hide();
+  void Hide() override;
   // The handler of ADD_SHOP_COINS: the reward of the shop's advert.
   void AddShopCoinsForAd();
 

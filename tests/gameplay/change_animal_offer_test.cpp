@@ -54,7 +54,7 @@ TEST_F(ChangeAnimalOfferTest, AWatchedVideoOpensTheChoiceAndTheChosenAnimalIsHel
   Advance(2);
   ASSERT_TRUE(ButtonShown());
   controller()->SetTimeForAd(30);
-  Tap(controller()->btChangeAnimalAD);
+  TapOn(controller()->btChangeAnimalAD);
   ASSERT_NE(Advert(), nullptr);
   ASSERT_TRUE(UntilTheAdvertHasGone());
   SelectNewAnimal* choice = controller()->selectNewAnimal;
@@ -63,7 +63,7 @@ TEST_F(ChangeAnimalOfferTest, AWatchedVideoOpensTheChoiceAndTheChosenAnimalIsHel
   EXPECT_NEAR(controller()->timeForAd, 200, 0.1f) << "a whole interval after the rewarded advert";
   Advance(0.3f);
   const int step = controller()->step;
-  Tap(choice->elements[3]);
+  TapOn(choice->elements[3]);
   ASSERT_TRUE(controller()->lastAnimal);
   EXPECT_EQ(controller()->lastAnimal->animalID, choice->elements[3]->animalIndex);
   EXPECT_EQ(controller()->step, step + 1);
@@ -71,7 +71,7 @@ TEST_F(ChangeAnimalOfferTest, AWatchedVideoOpensTheChoiceAndTheChosenAnimalIsHel
 
   // The video was used: a tap only asks for the next one, which shows nothing when it comes.
   network().ClearCalls();
-  Tap(controller()->btChangeAnimalAD);
+  TapOn(controller()->btChangeAnimalAD);
   EXPECT_EQ(Calls("Load(128)"), 1);
   Advance(2);
   EXPECT_EQ(Advert(), nullptr);
@@ -82,12 +82,12 @@ TEST_F(ChangeAnimalOfferTest, AVideoThatFailsToLoadSaysSoAndOpensNothing) {
   ContinueGame(20, 0);
   Advance(2);
   ASSERT_TRUE(ButtonShown());
-  Tap(controller()->btChangeAnimalAD);  // uses the loaded video
+  TapOn(controller()->btChangeAnimalAD);  // uses the loaded video
   ASSERT_TRUE(UntilTheAdvertHasGone());
-  Tap(controller()->selectNewAnimal->elements[0]);
+  TapOn(controller()->selectNewAnimal->elements[0]);
   network().settings().failLoad = true;
   toasts.clear();
-  Tap(controller()->btChangeAnimalAD);
+  TapOn(controller()->btChangeAnimalAD);
   Advance(2);
   EXPECT_EQ(Shown(), std::vector<std::string>{"Something went wrong.\nThe reward has not been received."});
   EXPECT_FALSE(controller()->selectNewAnimal->isOpen());
@@ -100,7 +100,7 @@ TEST_F(ChangeAnimalOfferTest, TheButtonCannotBeTouchedBetweenADropAndTheNextAnim
   PressDropKey();
   EXPECT_FALSE(controller()->btChangeAnimalAD->interactable);
   network().ClearCalls();
-  Tap(controller()->btChangeAnimalAD);
+  TapOn(controller()->btChangeAnimalAD);
   EXPECT_EQ(Advert(), nullptr);
   EXPECT_TRUE(network().calls().empty()) << "the tap reached nothing";
   ASSERT_TRUE(WaitUntilHolding());

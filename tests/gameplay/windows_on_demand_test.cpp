@@ -11,7 +11,11 @@
 #include "collection/select_new_animal.h"
 #include "core/event_names.h"
 #include "core/lite_localization.h"
+#include "monetisation/shop_window.h"
+#include "monetisation/timer_before_ad.h"
 #include "platform/event_bus.h"
+#include "platform/local/local_ad_network.h"
+#include "platform/local/stand_ins.h"
 #include "services/leaderboard_window.h"
 #include "support/game_fixture.h"
 #include "ui/confirm_window.h"
@@ -49,6 +53,9 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
       {"confirm-restart", [](GameController& gc) { return Asks(gc, LiteLocalization::ConfirmRestart()); }},
       {"check-internet", [](GameController& gc) { return Asks(gc, LiteLocalization::CheckInternet()); }},
       {"leaderboard", [](GameController& gc) { return gc.leaderboardWindow->isOpen(); }},
+      {"shop", [](GameController& gc) { return gc.shopWindow->isOpen(); }},
+      {"countdown", [](GameController& gc) { return gc.timerBeforeAdWindow->isOpen(); }},
+      {"advert", [](GameController&) { return local::Current().ads().advertOnScreen() != nullptr; }},
       {"toast",
        [](GameController&) {
          return Toast()->showing() && Toast()->toastText->text == LiteLocalization::ErrorAdLoad();
@@ -63,8 +70,8 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
     EventBus::Emit(EventNames::NEW_ANIMAL_CAN_BUY);  // the map's badge, which opening the map takes away
     ASSERT_FALSE(c.opened(gc));
     ASSERT_TRUE(WindowsOnDemand::Open(c.name, gc));
-    Advance(0.6f);
-    EXPECT_TRUE(c.opened(gc));
+    // An advert first has to load.
+    EXPECT_TRUE(AdvanceUntil([&] { return c.opened(gc); }, 2));
   }
   EXPECT_EQ(WindowsOnDemand::Names(), names);
 }

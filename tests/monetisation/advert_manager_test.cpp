@@ -199,7 +199,7 @@ TEST_F(ThreadedAdvertManagerTest, EveryClosedVideoPaysOnceInEveryInterleavingTri
   StartWith(R"({"host": {"showShopButton": true},
                 "ads": {"loadSeconds": 0.1, "fillRate": 0.7, "closeButtonSeconds": 0,
                         "videoSeconds": 0.2, "headlessCloseSeconds": 0.3}})");
-  Tap(controller()->btAddMoney);
+  TapOn(controller()->btAddMoney);
   Advance(0.3f);
   ShopWindow* shop = controller()->shopWindow;
   ASSERT_TRUE(shop->isOpen());

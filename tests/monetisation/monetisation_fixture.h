@@ -1,8 +1,7 @@
 #pragma once
 // The game with chosen stand-ins for the advertising network, the store and
 // the host, read back through their recordings: the requests the network
-// got, the toasts shown, the adverts on screen; and a finger that taps
-// interface objects through the input queue.
+// got, the toasts shown, the adverts on screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,17 +57,6 @@ class MonetisationFixture : public GameFixture {
   }
   int Money() { return manager()->playerStats->data.money; }
 
-  static wz::Vec2 CentreOf(const wz::SceneObject* o) {
-    return o->GetComponent<wz::Rect>()->ScreenRect().Center();
-  }
-  void Tap(const wz::SceneObject* o) { TapAt(CentreOf(o)); }
-  void Tap(const wz::Component* c) { Tap(c->object()); }
-  void PressKey(wz::Key key) {
-    engine().input().KeyDown(key);
-    Advance(1.f / 60);
-    engine().input().KeyUp(key);
-    Advance(1.f / 60);
-  }
   // Frames until the advert on screen has closed by itself (headless) and
   // what its events handed to the main thread has run.
   bool UntilTheAdvertHasGone(float limit = 10) {

@@ -19,6 +19,7 @@
 #include "platform/render.h"
 #include "platform/store.h"
 #include "support/loopback_server.h"
+#include "ui/confirm_window.h"
 
 using namespace wz;
 
@@ -42,12 +43,12 @@ class ShopWindowTest : public test::MonetisationFixture {
   ShopWindow* shop() { return controller()->shopWindow; }
   void OpenShop() {
     ASSERT_TRUE(controller()->btAddMoney->object()->activeSelf());
-    Tap(controller()->btAddMoney);
+    TapOn(controller()->btAddMoney);
     Advance(0.3f);
     ASSERT_TRUE(shop()->isOpen());
   }
   void CloseShop() {
-    Tap(shop()->buttonClose);
+    TapOn(shop()->buttonClose);
     Advance(0.3f);
   }
   // The money in the stored statistics file.
@@ -87,7 +88,7 @@ TEST_F(ShopWindowTest, EachPackBoughtPaysItsCoinsOnceAndAFailedPurchasePaysNothi
     if (c.fails) settings = R"({"host": {"showShopButton": true}, "store": {"purchase": "fail"}})";
     StartShop(settings, 40);
     OpenShop();
-    Tap(shop()->items[c.card]->buttons[c.button]);
+    TapOn(shop()->items[c.card]->buttons[c.button]);
     EXPECT_EQ(store().calls(), std::vector<std::string>{std::string("Purchase(") + c.purchase + ")"})
         << c.what;
     EXPECT_EQ(Money(), 40) << c.what << ": nothing before the store answers";
@@ -121,7 +122,7 @@ TEST_F(ShopWindowTest, EveryOpeningBindsEachButtonOfACardToItsPurchaseOrToTheAdv
     for (Button* b : item->buttons) {
       network().ClearCalls();
       const size_t purchases = store().calls().size();
-      Tap(b);
+      TapOn(b);
       if (item->purchaseId.empty()) {
         EXPECT_EQ(Calls("Load(128)"), 1) << "card " << card << ": the advert is asked for";
         EXPECT_EQ(store().calls().size(), purchases) << "card " << card;
@@ -137,7 +138,7 @@ TEST_F(ShopWindowTest, EveryOpeningBindsEachButtonOfACardToItsPurchaseOrToTheAdv
   OpenShop();
   const size_t purchases = store().calls().size();
   network().ClearCalls();
-  Tap(shop()->items[2]->buttons[1]);
+  TapOn(shop()->items[2]->buttons[1]);
   EXPECT_EQ(store().calls().size(), purchases);
   EXPECT_EQ(Calls("Show(128)") + Calls("Load(128)"), 1);
 }
@@ -146,12 +147,12 @@ TEST_F(ShopWindowTest, TheAdvertOfferPaysFiftyCoinsForAVideoAndATapBeforeItLoade
   StartShop(kHost, 10);
   OpenShop();
   Button* offer = shop()->items[0]->buttons[1];
-  Tap(offer);
+  TapOn(offer);
   EXPECT_EQ(Calls("Load(128)"), 1);
   Advance(2);
   EXPECT_EQ(Advert(), nullptr) << "the video that arrives is not shown by itself";
   EXPECT_EQ(Money(), 10);
-  Tap(offer);
+  TapOn(offer);
   ASSERT_NE(Advert(), nullptr);
   ASSERT_TRUE(UntilTheAdvertHasGone());
   EXPECT_EQ(Money(), 60);
@@ -162,18 +163,25 @@ TEST_F(ShopWindowTest, TheAdvertOfferPaysFiftyCoinsForAVideoAndATapBeforeItLoade
   EXPECT_TRUE(shop()->isOpen());
 
   network().settings().failLoad = true;
-  Tap(offer);
+  TapOn(offer);
   Advance(2);
   EXPECT_EQ(Money(), 60);
   EXPECT_EQ(Shown().back(), "Something went wrong.\nThe reward has not been received.");
 }
 
-TEST_F(ShopWindowTest, TheShopStopsTheGameAndTheBackKeyDoesNotCloseIt) {
+TEST_F(ShopWindowTest, TheShopStopsTheGameAndTheBackKeyAsksAboutLeavingOverIt) {
   StartShop();
   OpenShop();
   EXPECT_EQ(Time::timeScale(), 0.f);
   PressKey(Key::Escape);
   Advance(0.3f);
+  EXPECT_TRUE(shop()->isOpen());
+  ConfirmWindow* dialog = controller()->confirmWindow;
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_EQ(dialog->message->text, LiteLocalization::ConfirmExit());
+  PressKey(Key::Escape);  // the question goes; the shop stays
+  Advance(0.3f);
+  EXPECT_FALSE(dialog->isOpen());
   EXPECT_TRUE(shop()->isOpen());
   CloseShop();
   EXPECT_FALSE(shop()->isOpen());
@@ -194,7 +202,7 @@ TEST_F(ShopWindowTest, AHostsRewardsByIdAndTheFullScreenAdvertsItNeverShows) {
   EXPECT_TRUE(controller()->selectNewAnimal->isOpen());
   EXPECT_EQ(Shown(), std::vector<std::string>{"Choose an animal"});
   EXPECT_NEAR(controller()->timeForAd, 200, 0.5f);
-  Tap(controller()->selectNewAnimal->elements[0]);
+  TapOn(controller()->selectNewAnimal->elements[0]);
   OpenShop();
   CloseShop();
   host::GrantReward(3);
@@ -215,7 +223,7 @@ TEST_F(ShopWindowTest, TheShortcutOfferPaysOnceTheHostHasInstalledItAndSavesNoth
   ASSERT_TRUE(offer->object()->activeSelf());
   EXPECT_EQ(offer->label->text, "Install shortcut");
   EXPECT_EQ(offer->labelReward->text, "+100");
-  Tap(offer->button);
+  TapOn(offer->button);
   EXPECT_EQ(store().calls(), std::vector<std::string>{"InstallShortcut()"});
   Advance(1.f / 60);
   EXPECT_FALSE(offer->object()->activeSelf());
@@ -229,7 +237,7 @@ TEST_F(ShopWindowTest, TheShortcutOfferPaysOnceTheHostHasInstalledItAndSavesNoth
 
   StartShop(R"({"host": {"showShopButton": true, "shortcut": "fail"}})", 20);
   OpenShop();
-  Tap(shop()->addGameShortcutUI->button);
+  TapOn(shop()->addGameShortcutUI->button);
   Advance(1.f / 60);
   EXPECT_EQ(Money(), 20);
   EXPECT_TRUE(log_->Contains("Не удалось установить ярлык"));

@@ -76,7 +76,7 @@ TEST_F(TimerBeforeAdTest, WhileTheAdvertCoversTheGameNothingOfTheGameMovesOrHear
   const float gameTime = Time::time();
   const Vec3 at = dropped->GetCenterPos();
   const int step = controller()->step;
-  Tap(controller()->btMap);
+  TapOn(controller()->btMap);
   PressKey(Key::Space);
   Advance(2);
   ASSERT_NE(Advert(), nullptr);
@@ -92,7 +92,7 @@ TEST_F(TimerBeforeAdTest, WhileTheAdvertCoversTheGameNothingOfTheGameMovesOrHear
 
 TEST_F(TimerBeforeAdTest, TheBackKeyDoesNothingDuringTheBreak) {
   StartWithAnAdvertDue();
-  Tap(controller()->btMap);  // the map is open; the drop key still works under it
+  TapOn(controller()->btMap);  // the map is open; the drop key still works under it
   ASSERT_TRUE(controller()->mapWindow->isOpen());
   PressDropKey();
   ASSERT_TRUE(timer->isOpen());
