@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,18 @@ class MonetisationFixture : public GameFixture {
   }
   int Money() { return manager()->playerStats->data.money; }
 
+  // Frames until `done`, for what comes over a real connection and so takes
+  // real time: false when `limit` of real time ran out first (a guard
+  // against a hang, not a timeline).
+  bool FramesUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Advance(1.f / 60);
+    }
+    return true;
+  }
   // Frames until the advert on screen has closed by itself (headless) and
   // what its events handed to the main thread has run.
   bool UntilTheAdvertHasGone(float limit = 10) {

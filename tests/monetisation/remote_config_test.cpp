@@ -84,17 +84,6 @@ class ThreadedRemoteConfigTest : public test::MonetisationFixture {
            R"(", "fetchTimeoutSeconds": )" + std::to_string(fetchTimeout) + R"(, "probeTimeoutSeconds": )" +
            std::to_string(probeTimeout) + R"(, "maxBytes": 100000})" + more + "}";
   }
-  // Frames until `done`, for what comes over a real connection; false when
-  // the real-time guard ran out first.
-  bool FramesUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-      if (Clock::now() > end) return false;
-      Advance(1.f / 60);
-    }
-    return true;
-  }
   bool Fetched() { return log_->Contains(wz::log::Level::Info, "RemoteConfig. App settings: "); }
   // The game goes on: a drop and the next animal.
   void Plays(const std::string& what) {

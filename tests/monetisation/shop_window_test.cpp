@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "collection/select_new_animal.h"
 #include "collection/select_new_animal_element.h"
 #include "core/game_manager.h"
@@ -273,11 +271,8 @@ class ThreadedCurrencyPictureTest : public ShopWindowTest {
   std::string WithPicture(const std::string& path) {
     return R"({"host": {"showShopButton": true, "currencyPictureUrl": ")" + server.Url(path) + R"("}})";
   }
-  // Frames until the download has ended, over a real connection.
   void UntilDownloaded() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (manager()->LoadingCurrencySprite() && std::chrono::steady_clock::now() < end) Advance(1.f / 60);
-    ASSERT_FALSE(manager()->LoadingCurrencySprite());
+    ASSERT_TRUE(FramesUntil([this] { return !manager()->LoadingCurrencySprite(); }));
   }
   std::vector<uint8_t> png;
   test::LoopbackServer server;
