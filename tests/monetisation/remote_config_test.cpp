@@ -7,7 +7,11 @@
 // thread of its own).
 #include "monetisation/remote_config.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +46,31 @@ class Gate {
   std::mutex mutex_;
   std::condition_variable opened_;
   bool open_ = false;
+};
+
+// An address on the loopback that takes connections and never says a word:
+// a socket that listens and is never read.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 8);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 class ThreadedRemoteConfigTest : public test::MonetisationFixture {
@@ -179,8 +208,9 @@ TEST_F(ThreadedRemoteConfigTest, EveryBadEndpointLeavesTheGamePlayingOnItsDefaul
 
 TEST_F(ThreadedRemoteConfigTest, APageAndAnEndpointThatNeverAnswerHoldTheGameNoLongerThanTheCheck) {
   // The check may block for its limit of 0.3 s; the fetch of 600 s must not block at all.
+  SilentListener silentPage;
   const auto start = Clock::now();
-  StartWith(Settings(server.Url("/never"), server.Url("/never"), 600, 0.3));
+  StartWith(Settings(server.Url("/never"), silentPage.Url(), 600, 0.3));
   Plays("with the fetch still waiting");
   // A guard, not a speed figure: waiting for the fetch would take ten minutes.
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
