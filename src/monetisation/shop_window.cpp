@@ -1,5 +1,7 @@
 #include "monetisation/shop_window.h"
 
+#include <string>
+
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
@@ -8,6 +10,7 @@
 #include "monetisation/shop_item.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"
+#include "platform/sprites.h"
 #include "platform/vertical_layout.h"
 #include "ui/palette.h"
 #include "ui/ui_factory.h"
@@ -38,7 +41,14 @@ ShopWindow* ShopWindow::Build(SceneObject* canvas) {
   SceneObject* panel = w->object();
   w->labelTitle = ui::MakeLabel(panel, "Title", "", 80, palette::Text);
   w->labelTitle->shrinkToFit = true;
-  ui::RectOf(w->labelTitle->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({840, 110}).Pos({0, -44});
+  w->labelTitle->align = TextAlign::Left;
+  ui::RectOf(w->labelTitle->object())->Anchor({0, 1}).Pivot({0, 1}).Size({560, 110}).Pos({48, -44});
+  auto* coin = ui::MakeSpriteImage(panel, "BalanceCoin", LoadSprite("ui/icon_coin.svg", 256, 256));
+  ui::RectOf(coin->object())->Anchor({1, 1}).Pivot({1, 0.5f}).Size({64, 64}).Pos({-232, -99});
+  w->labelBalance = ui::MakeLabel(panel, "Balance", "", 56, palette::Text);
+  w->labelBalance->align = TextAlign::Left;
+  w->labelBalance->shrinkToFit = true;
+  ui::RectOf(w->labelBalance->object())->Anchor({1, 1}).Pivot({1, 0.5f}).Size({176, 80}).Pos({-40, -99});
 
   w->offers_ = ui::MakeRect(panel, "Offers");
   ui::RectOf(w->offers_)->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({880, 0}).Pos({0, -kTop});
@@ -70,7 +80,9 @@ void ShopWindow::OnDestroy() {
 }
 
 void ShopWindow::OnLateUpdate() {
-  if (isOpen()) FitPanel();
+  if (!isOpen()) return;
+  FitPanel();
+  labelBalance->SetText(std::to_string(GameManager::Instance->playerStats->data.money));
 }
 
 void ShopWindow::Show() {
@@ -89,6 +101,7 @@ void ShopWindow::Show() {
     addGameShortcutUI->object()->SetActive(offer);
     if (offer) addGameShortcutUI->Init();
   }
+  labelBalance->SetText(std::to_string(GameManager::Instance->playerStats->data.money));
   FitPanel();
   Open();
   for (ShopItem* item : items) item->Init();
@@ -115,6 +128,7 @@ void ShopWindow::RemapReferences(const CloneMap& map) {
   buttonClose = map.Map(buttonClose);
   for (auto& i : items) i = map.Map(i);
   labelTitle = map.Map(labelTitle);
+  labelBalance = map.Map(labelBalance);
   addGameShortcutUI = map.Map(addGameShortcutUI);
   offers_ = map.Map(offers_);
   listening_ = false;

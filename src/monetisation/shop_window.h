@@ -20,6 +20,8 @@ class ShopWindow : public WindowOf<ShopWindow> {
   wz::Button* buttonClose = nullptr;
   std::vector<ShopItem*> items;
   wz::Label* labelTitle = nullptr;
+  // The player's coins, in the corner, so a purchase is seen to pay.
+  wz::Label* labelBalance = nullptr;
   AddGameShortcutUI* addGameShortcutUI = nullptr;
 
   static ShopWindow* Build(wz::SceneObject* canvas);

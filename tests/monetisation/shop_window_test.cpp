@@ -95,6 +95,7 @@ TEST_F(ShopWindowTest, EachPackBoughtPaysItsCoinsOnceAndAFailedPurchasePaysNothi
     EXPECT_EQ(StoredMoney(), 40 + c.coins) << c.what;
     EXPECT_EQ(cloudSaves, c.fails ? 0 : 1) << c.what;
     EXPECT_EQ(controller()->moneyLabel->text, ": " + std::to_string(40 + c.coins)) << c.what;
+    EXPECT_EQ(shop()->labelBalance->text, std::to_string(40 + c.coins)) << c.what << ": the shop's own count";
     EXPECT_EQ(Shown(), std::vector<std::string>{c.fails ? "The purchase failed" : "Thanks for purchase!"})
         << c.what;
   }
