@@ -11,6 +11,7 @@
 #include "platform/web.h"
 
 class AudioManager;
+class CloudSyncStorage;
 class GameController;
 class GooglePlayManager;
 class GameFieldStorage;
@@ -32,6 +33,8 @@ class GameManager : public wz::Component {
   std::unique_ptr<PlayerStatsStorage> playerStats;
   std::unique_ptr<GameFieldStorage> gameFieldStorage;
   std::unique_ptr<InventoryStorage> inventoryStorage;
+  // What this device last sent to the cloud saved game.
+  std::unique_ptr<CloudSyncStorage> cloudSync;
   // Writes the three storages' files as one (every save of a storage goes through it).
   std::unique_ptr<ProgressWriter> progressWriter;
   std::vector<AnimalSO*> animalsList;

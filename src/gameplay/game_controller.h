@@ -159,12 +159,15 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void ShowSelectAnimal();
   // The choice was made: the held animal is replaced by the chosen one.
   void OnAnimalSelected();
-  void ShowLeaderboards();
-  void ShowAchievements();
   void ShowWndowCheckInternet();
   void ConfirmRestart();
   void ConfirmExit();
   void Exit();
+
+  // The games services' own screens, with a sign-in when need be
+  // (game_controller_services.cpp).
+  void ShowLeaderboards();
+  void ShowAchievements();
 
   // Shop and rewards (game_controller_shop.cpp).
   void ShowRewardAd();

@@ -48,10 +48,6 @@ void GameController::ShowSettings() {
   if (settingsWindow) settingsWindow->Show();
 }
 
-// The games services' own screens come with their client; until then the buttons do nothing.
-void GameController::ShowLeaderboards() {}
-void GameController::ShowAchievements() {}
-
 void GameController::ShowMapWindow() {
   SetVisible(mapAttention, false);
   if (mapWindow) mapWindow->Show();

@@ -274,7 +274,12 @@ TEST(CommandLine, TheGameKeepsThePreviousLogAndMakesItsFilesPrivate) {
   for (const std::string& folder : {dir.path() + "/new", data})
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
   int files = 0;
-  for (auto& entry : fs::directory_iterator(data)) {
+  // The games services' cloud folder sits inside too, with its own folders.
+  for (auto& entry : fs::recursive_directory_iterator(data)) {
+    if (entry.is_directory()) {
+      EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_all) << entry.path();
+      continue;
+    }
     EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
         << entry.path();
     ++files;

@@ -226,9 +226,12 @@ TEST_F(TimeRulesTest, RulesOnRealTimeRunOnWhileTheGameIsPaused) {
          TimerBeforeAd* timer = controller()->timerBeforeAdWindow;
          return [timer] { return timer->counter < TimerBeforeAd::kCount - 1; };
        }},
-      {"the sign-in one second after the start, then the game scene",
+      {"the sign-in one second after the start, the cloud copy's answers, then the game scene",
        [this]() -> Probe {
-         StartFreshApp({.startGame = false});
+         StopApp();
+         data_ = std::make_unique<test::TempDir>();
+         WriteStandInSettings(R"({"gamesServices": {"latencySeconds": 0.05}})");
+         StartApp({.startGame = false});
          return [this] { return controller() != nullptr; };
        }},
   };

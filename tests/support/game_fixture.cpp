@@ -166,4 +166,10 @@ void GameFixture::WriteStored(const std::string& fileName, const std::string& js
   ASSERT_TRUE(file.SaveTo(wz::FileStore::PathIn(data_->path(), fileName), Password()));
 }
 
+void GameFixture::WriteStandInSettings(const std::string& json) const {
+  std::ofstream out(data_->path() + "/settings.json", std::ios::binary | std::ios::trunc);
+  out << json;
+  ASSERT_TRUE(out.good());
+}
+
 }  // namespace test

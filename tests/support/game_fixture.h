@@ -83,6 +83,8 @@ class GameFixture : public ::testing::Test {
   // A saved game to continue: the field and the statistics it needs.
   void WriteSavedGame(const std::vector<GameFieldData>& field, int step, int animalDropID,
                       int score = 0) const;
+  // The stand-ins' settings of the data folder (read when the app starts).
+  void WriteStandInSettings(const std::string& json) const;
 
   std::unique_ptr<TempDir> data_;
   std::unique_ptr<AppStartup> app_;

@@ -29,8 +29,8 @@ using nlohmann::json;
 class FolderLock {
  public:
   explicit FolderLock(const std::string& root) {
-    std::error_code ec;
-    fs::create_directories(root, ec);
+    // The folder is the player's alone, like the data folder it usually sits in.
+    CreatePrivateFolders(root);
     fd_ = ::open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
       ::close(fd_);
@@ -203,9 +203,7 @@ std::optional<SavedGame> CloudFolder::Open(const std::string& account, const std
   FolderLock lock(root_);
   if (!lock.held()) return std::nullopt;
   fs::path dir = SavesDir(account, name);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return std::nullopt;
+  if (!CreatePrivateFolders(dir.string()).empty()) return std::nullopt;
   std::vector<Version> versions = ReadVersions(dir);
   std::vector<const Version*> heads = Heads(versions);
   if (heads.empty()) {
@@ -258,8 +256,7 @@ std::optional<SavedGame> CloudFolder::Commit(const std::string& account, const S
   FolderLock lock(root_);
   if (!lock.held() || !game.isOpen || game.name.empty()) return std::nullopt;
   fs::path dir = SavesDir(account, game.name);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  if (!CreatePrivateFolders(dir.string()).empty()) return std::nullopt;
   std::vector<Version> versions = ReadVersions(dir);
   uint64_t number = versions.empty() ? 1 : versions.back().number + 1;
   SavedGame stored;

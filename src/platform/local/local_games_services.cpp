@@ -33,8 +33,10 @@ LocalGamesServices::LocalGamesServices(StandInSettings::GamesServices settings, 
       headless_(headless),
       cloud_(settings_.cloudDir.empty() ? dataDir + "/cloud" : settings_.cloudDir) {}
 
-void LocalGamesServices::Record(std::string call) {
-  if (debugLog_) log::Info("Local games services: {}", call);
+void LocalGamesServices::Record(std::string call, const std::string& logged) {
+  // The ids of leaderboards and achievements are the game's build settings:
+  // the log names the request without them.
+  if (debugLog_) log::Info("Local games services: {}", logged.empty() ? call : logged);
   calls_.push_back(std::move(call));
 }
 
@@ -228,7 +230,8 @@ void LocalGamesServices::CommitSavedGame(const SavedGame& game, const SavedGameU
 
 void LocalGamesServices::ReportScore(int64_t score, const std::string& leaderboardId,
                                      std::function<void(bool)> done) {
-  Record("ReportScore(" + std::to_string(score) + ", " + leaderboardId + ")");
+  Record("ReportScore(" + std::to_string(score) + ", " + leaderboardId + ")",
+         "ReportScore(" + std::to_string(score) + ")");
   const bool can = !Offline() && signedIn_;
   const std::string account = settings_.account, photo = settings_.photoUrl;
   Submit(
@@ -243,7 +246,8 @@ void LocalGamesServices::ReportScore(int64_t score, const std::string& leaderboa
 
 void LocalGamesServices::ReportProgress(const std::string& achievementId, double progress,
                                         std::function<void(bool)> done) {
-  Record("ReportProgress(" + achievementId + ", " + std::to_string(int(progress)) + ")");
+  Record("ReportProgress(" + achievementId + ", " + std::to_string(int(progress)) + ")",
+         "ReportProgress(" + std::to_string(int(progress)) + ")");
   const bool can = !Offline() && signedIn_;
   const std::string account = settings_.account;
   Submit(false,
@@ -257,7 +261,7 @@ void LocalGamesServices::ReportProgress(const std::string& achievementId, double
 
 void LocalGamesServices::LoadScores(const std::string& leaderboardId, int top, int around,
                                     std::function<void(RequestStatus, std::vector<ScoreEntry>)> done) {
-  Record("LoadScores(" + leaderboardId + ")");
+  Record("LoadScores(" + leaderboardId + ")", "LoadScores()");
   const bool offline = Offline(), signedIn = signedIn_;
   const std::string account = settings_.account;
   Submit(false,
@@ -304,9 +308,13 @@ void LocalGamesServices::OpenScreen(bool achievements) {
     bool ok = true;
     if (achievements) {
       if (auto all = cloud_.Achievements(account)) {
-        for (auto& [id, progress] : *all)
-          rows.push_back(progress >= 100 ? id + "   unlocked"
-                                         : id + "   " + std::to_string(int(progress)) + " %");
+        // Numbered in the order of their ids: the ids are the game's settings, not names.
+        int n = 0;
+        for (auto& [id, progress] : *all) {
+          std::string name = "Achievement " + std::to_string(++n);
+          rows.push_back(progress >= 100 ? name + "   unlocked"
+                                         : name + "   " + std::to_string(int(progress)) + " %");
+        }
       } else {
         ok = false;
       }

@@ -81,7 +81,8 @@ class LocalGamesServices {
   void Submit(bool own, std::function<std::function<void()>()> work);
   void SignIn(bool silent, std::function<void(games_services::SignInStatus)> done);
   bool Offline() const { return settings_.networkLoss; }
-  void Record(std::string call);
+  // `logged`, when given, is what the debug log shows instead of `call`.
+  void Record(std::string call, const std::string& logged = "");
   void OpenScreen(bool achievements);
 
   StandInSettings::GamesServices settings_;

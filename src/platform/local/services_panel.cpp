@@ -81,8 +81,12 @@ void ServicesPanel::Close() {
 
 std::vector<std::string> ServicesPanel::LeaderboardRows(CloudFolder& cloud, const std::string& account) {
   std::vector<std::string> rows;
-  for (const std::string& id : cloud.LeaderboardIds()) {
-    rows.push_back("Leaderboard " + id);
+  const std::vector<std::string> ids = cloud.LeaderboardIds();
+  int n = 0;
+  for (const std::string& id : ids) {
+    // Numbered, not named by id: the ids are the game's settings.
+    ++n;
+    if (ids.size() > 1) rows.push_back("Leaderboard " + std::to_string(n));
     if (auto scores = cloud.Scores(id, account, 5, 2))
       for (const auto& s : *scores)
         rows.push_back("  " + std::to_string(s.rank) + ".  " + s.playerName + "   " +

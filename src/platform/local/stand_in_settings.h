@@ -55,7 +55,9 @@ struct StandInSettings {
   } web;
 
   struct Android {
-    std::vector<std::string> installedPackages;
+    // A desktop plays as a phone that has the games services' app, so no
+    // install prompt comes up; an empty list brings it.
+    std::vector<std::string> installedPackages{"com.google.android.play.games"};
     int servicesStatus = 0;  // 0: the services are available
   } android;
 

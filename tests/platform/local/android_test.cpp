@@ -23,11 +23,18 @@ TEST(AndroidBridgeTest, TheInstalledAppsAndTheAvailabilityComeFromTheSettings) {
   EXPECT_FALSE(InstalledAppsPlugin::ClassText().empty());
 }
 
-TEST(AndroidBridgeTest, ByDefaultNothingIsInstalledAndTheServicesAreAvailable) {
+TEST(AndroidBridgeTest, ByDefaultOnlyTheGamesAppIsInstalledAndTheServicesAreAvailable) {
   test::StandInEngine game;
   InstalledAppsPlugin::Instance().SetContext(CurrentActivity());
+  EXPECT_TRUE(InstalledAppsPlugin::Instance().AppInstalledOrNot("com.google.android.play.games"));
   EXPECT_FALSE(InstalledAppsPlugin::Instance().AppInstalledOrNot("com.example.games"));
   EXPECT_EQ(IsServicesAvailable(CurrentActivity()), 0);
+}
+
+TEST(AndroidBridgeTest, AnEmptyListOfInstalledPackagesLeavesOutTheGamesApp) {
+  test::StandInEngine game(R"({"android": {"installedPackages": []}})");
+  InstalledAppsPlugin::Instance().SetContext(CurrentActivity());
+  EXPECT_FALSE(InstalledAppsPlugin::Instance().AppInstalledOrNot("com.google.android.play.games"));
 }
 
 TEST(AndroidBridgeTest, AQueryWithoutTheActivityIsAnErrorAndAnswersNo) {

@@ -112,7 +112,7 @@ TEST_F(CloudFolderTest, NamesNeverLeaveTheirFolder) {
 }
 
 TEST_F(CloudFolderTest, TheLeaderboardKeepsEachPlayersBestAndRanksThem) {
-  const std::string board = "CgkI0123456789abcd";
+  const std::string board = "ZZboard-0123456789";
   for (auto [who, score] : std::vector<std::pair<std::string, int>>{
            {"Ann", 500}, {"Bob", 900}, {"Cid", 100}, {"Dee", 700}, {"Eve", 300}, {"Ann", 400}, {"Fay", 200}})
     ASSERT_TRUE(cloud.ReportScore(board, who, who == "Ann" ? "http://127.0.0.1/ann.png" : "", score));

@@ -222,8 +222,8 @@ TEST_F(ThreadedGamesServicesTest, TwoDataFoldersWithOneCloudAreTwoDevicesOfOneAc
 TEST_F(ThreadedGamesServicesTest, TheAchievementsScreenListsTheFolderOverTheGameUntilATapOrEscape) {
   Start();
   ASSERT_EQ(SignIn(), SignInStatus::Success);
-  ReportProgress("CgkIachievement01", 100, nullptr);
-  ReportProgress("CgkIachievement02", 50, nullptr);
+  ReportProgress("ZZachievement-0001", 100, nullptr);
+  ReportProgress("ZZachievement-0002", 50, nullptr);
   game->Advance(0.6f);
   ShowAchievementsScreen();
   local::ServicesPanel* panel = client().screenOnTop();
@@ -231,8 +231,7 @@ TEST_F(ThreadedGamesServicesTest, TheAchievementsScreenListsTheFolderOverTheGame
   EXPECT_EQ(panel->message(), "Loading...");
   game->Advance(0.6f);  // filled while the game is held
   EXPECT_TRUE(Overlay::HoldsApp());
-  EXPECT_EQ(panel->rows(),
-            (std::vector<std::string>{"CgkIachievement01   unlocked", "CgkIachievement02   50 %"}));
+  EXPECT_EQ(panel->rows(), (std::vector<std::string>{"Achievement 1   unlocked", "Achievement 2   50 %"}));
   game->engine->input().PointerDown({30, 30});
   game->Frame();
   game->engine->input().PointerUp({30, 30});
