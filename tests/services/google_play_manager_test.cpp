@@ -24,9 +24,9 @@
 #include "platform/local/services_panel.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
+#include "services/cloud_copy.h"
 #include "support/stand_in_engine.h"
 #include "support/temp_dir.h"
-#include "services/cloud_copy.h"
 
 using namespace wz;
 using games_services::PlayedTime;
@@ -44,8 +44,9 @@ class ThreadedGooglePlayManagerTest : public ::testing::Test {
   // A device: an engine on a fresh data folder whose client shares `cloud`.
   void Start(const std::string& gamesServices = "") {
     Stop();
-    game = std::make_unique<test::StandInEngine>(R"({"gamesServices": {"cloudDir": ")" + cloud->path() + "\"" +
-                                                 (gamesServices.empty() ? "" : ", " + gamesServices) + "}}");
+    game =
+        std::make_unique<test::StandInEngine>(R"({"gamesServices": {"cloudDir": ")" + cloud->path() + "\"" +
+                                              (gamesServices.empty() ? "" : ", " + gamesServices) + "}}");
     stats = std::make_unique<PlayerStatsStorage>();
     field = std::make_unique<GameFieldStorage>();
     sync = std::make_unique<CloudSyncStorage>();
@@ -69,25 +70,15 @@ class ThreadedGooglePlayManagerTest : public ::testing::Test {
     for (const std::string& c : client().calls()) n += c.rfind(prefix, 0) == 0;
     return n;
   }
-  // Another device committed this progress to the cloud (played 600 s).
+  // Another device committed this progress to the cloud.
   void SeedCloud(int score, std::vector<GameFieldData> animals) {
-    PlayerStatsStorage s;
-    s.data.score = score;
-    s.data.highscore = score * 2;
-    s.data.money = 40;
-    GameFieldStorage f;
-    f.gameField = std::move(animals);
-    local::CloudFolder folder(cloud->path());
-    auto opened = folder.Open("Player", GooglePlayManager::GOOGLE_DEFAULT_SAVED_GAME_NAME);
-    ASSERT_TRUE(opened);
-    ASSERT_TRUE(folder.Commit("Player", *opened, {PlayedTime(600'000), "Saved at noon"},
-                              GoogleGamesSaveManager::MakeSavedGameBytes(s, f)));
+    PlayerStatsData s;
+    s.score = score;
+    s.highscore = score * 2;
+    s.money = 40;
+    ASSERT_TRUE(test::CommitToCloud(cloud->path(), "Player", s, animals));
   }
-  std::optional<PlayerStatsData> CloudStats() {
-    auto copy = test::ReadCloudCopy(cloud->path());
-    if (!copy || !copy->readable) return std::nullopt;
-    return PlayerStatsStorage::ParseJson(copy->bundle.playerStats, false);
-  }
+  std::optional<PlayerStatsData> CloudStats() { return test::CloudStats(cloud->path()); }
   // Runs frames until the chain has called back, at most `limit` seconds.
   bool UntilSignedInCallback(float limit = 5) {
     for (float t = 0; t < limit && signIns.empty(); t += kFrame) game->Frame();
@@ -129,11 +120,36 @@ TEST_F(ThreadedGooglePlayManagerTest, EveryEndOfTheStartUpChainCallsBackOnce) {
       {"a refused sign-in", R"("signIn": "cancelled")", true, {}, 1, false, 0, 0, 7, 120},
       {"a failed sign-in", R"("signIn": "error")", true, {}, 1, false, 0, 0, 7, 120},
       {"no network", R"("networkLoss": true)", true, {}, 1, false, 0, 0, 7, 120},
-      {"an account without a saved game: the local state goes up at once", "", false, {}, 4, true, 0, 1, 7, 7},
-      {"a saved game and no save request: it comes down before the callback", "", true, {}, 4, true, 1, 0, 120,
+      {"an account without a saved game: the local state goes up at once",
+       "",
+       false,
+       {},
+       4,
+       true,
+       0,
+       1,
+       7,
+       7},
+      {"a saved game and no save request: it comes down before the callback",
+       "",
+       true,
+       {},
+       4,
+       true,
+       1,
+       0,
+       120,
        120},
-      {"a save request in the first second: the local state goes up instead", "", true, {{0.5f, saveRequest}}, 4,
-       true, 0, 1, 7, 7},
+      {"a save request in the first second: the local state goes up instead",
+       "",
+       true,
+       {{0.5f, saveRequest}},
+       4,
+       true,
+       0,
+       1,
+       7,
+       7},
       {"the listing fails", "", true, {{1.15f, loseNetwork}}, 2, true, 0, 0, 7, 120},
       {"the open fails", "", true, {{1.5f, loseNetwork}}, 3, true, 0, 0, 7, 120},
       {"the read fails: the local data stays", "", true, {{1.82f, loseNetwork}}, 4, true, 1, 0, 7, 120},
@@ -182,9 +198,10 @@ TEST_F(ThreadedGooglePlayManagerTest, TheStartUpChainAsksInOrderWithTheGamesName
   Start();
   Init();
   ASSERT_TRUE(UntilSignedInCallback());
-  EXPECT_EQ(client().calls(), (std::vector<std::string>{"EnableDebugLogging(on)", "Activate()", "SignInSilently()",
-                                                        "FetchAllSavedGames()", "OpenSavedGame(default_save_jelly)",
-                                                        "ReadSavedGameData(default_save_jelly)"}));
+  EXPECT_EQ(client().calls(),
+            (std::vector<std::string>{"EnableDebugLogging(on)", "Activate()", "SignInSilently()",
+                                      "FetchAllSavedGames()", "OpenSavedGame(default_save_jelly)",
+                                      "ReadSavedGameData(default_save_jelly)"}));
   EXPECT_TRUE(manager->hasSavedGame);
   EXPECT_FALSE(manager->needSaveGame);
 }
@@ -275,8 +292,8 @@ TEST_F(ThreadedGooglePlayManagerTest, TheServicesScreensOpenWhenSignedInOrAfterA
       {"not signed in, no sign-in allowed: nothing", R"("signIn": "cancelled")", false, false, 0, false},
       {"not signed in: a sign-in, then the leaderboards", R"("signIn": "cancelled")", false, true, 1, true},
       {"not signed in: a sign-in, then the achievements", R"("signIn": "error")", true, true, 1, true},
-      {"the player refuses the sign-in: nothing", R"("signIn": "error", "interactiveSignIn": "cancelled")", false,
-       true, 1, false},
+      {"the player refuses the sign-in: nothing", R"("signIn": "error", "interactiveSignIn": "cancelled")",
+       false, true, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,7 +315,8 @@ TEST_F(ThreadedGooglePlayManagerTest, TheServicesScreensOpenWhenSignedInOrAfterA
       EXPECT_EQ(screen->achievements(), c.achievements);
     }
     EXPECT_EQ(manager->IsSignedIn(), signedInBefore || c.shown);
-    EXPECT_EQ(Calls("FetchAllSavedGames"), signedInBefore ? 1 : 0) << "a sign-in here never lists saved games";
+    EXPECT_EQ(Calls("FetchAllSavedGames"), signedInBefore ? 1 : 0)
+        << "a sign-in here never lists saved games";
   }
 }
 
@@ -320,10 +338,11 @@ TEST_F(ThreadedGooglePlayManagerTest, ScoresAndAchievementsGoOutOnlyWhileSignedI
       {"index 15 signed in", "", [](GooglePlayManager& m) { m.Achiev(15); }, reportLast.c_str(), ""},
       {"index 16", "", [](GooglePlayManager& m) { m.Achiev(16); }, "", "Achiev out of bounds. n=16 index=16"},
       {"index -1", "", [](GooglePlayManager& m) { m.Achiev(-1); }, "", "Achiev out of bounds. n=16 index=-1"},
-      {"index 0 not signed in", R"("signIn": "cancelled")", [](GooglePlayManager& m) { m.Achiev(0); }, "", ""},
-      {"a score signed in", "", [](GooglePlayManager& m) { m.SendHighscore(480); }, reportScore.c_str(), ""},
-      {"a score not signed in", R"("signIn": "cancelled")", [](GooglePlayManager& m) { m.SendHighscore(480); }, "",
+      {"index 0 not signed in", R"("signIn": "cancelled")", [](GooglePlayManager& m) { m.Achiev(0); }, "",
        ""},
+      {"a score signed in", "", [](GooglePlayManager& m) { m.SendHighscore(480); }, reportScore.c_str(), ""},
+      {"a score not signed in", R"("signIn": "cancelled")",
+       [](GooglePlayManager& m) { m.SendHighscore(480); }, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -356,7 +375,8 @@ TEST_F(ThreadedGooglePlayManagerTest, ScoresAndAchievementsGoOutOnlyWhileSignedI
   EXPECT_EQ(client().cloud().Scores(board, "Player", 3, 0)->at(0).score, 480);
 }
 
-TEST_F(ThreadedGooglePlayManagerTest, TheIdsAreSixteenAchievementsAndALeaderboardOfEighteenCharactersNeverLogged) {
+TEST_F(ThreadedGooglePlayManagerTest,
+       TheIdsAreSixteenAchievementsAndALeaderboardOfEighteenCharactersNeverLogged) {
   std::set<std::string> distinct;
   for (const std::string& id : GooglePlayManager::ACHIEVS()) {
     EXPECT_EQ(id.size(), 18u) << id;
