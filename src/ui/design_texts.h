@@ -25,6 +25,13 @@ inline std::string LeaderboardEmpty() {
   return Pick("Войдите, чтобы увидеть лучших игроков", "Sign in to see the top players",
               "En iyi oyuncuları görmek için giriş yapın");
 }
+inline std::string LeaderboardUnavailable() {
+  return Pick("Таблицу лидеров сейчас не загрузить", "The leaderboard cannot be loaded right now",
+              "Liderlik tablosu şu anda yüklenemiyor");
+}
+inline std::string LeaderboardNoScores() {
+  return Pick("Здесь пока нет результатов", "No scores here yet", "Burada henüz skor yok");
+}
 inline std::string MapTitle() { return Pick("Коллекция", "Collection", "Koleksiyon"); }
 inline std::string SettingsTitle() { return Pick("Настройки", "Settings", "Ayarlar"); }
 inline std::string Music() { return Pick("Музыка", "Music", "Müzik"); }
