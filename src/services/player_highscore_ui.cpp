@@ -127,8 +127,10 @@ void PlayerHighscoreUI::OnPhoto(const web::Result& result) {
   // Nothing came, or nothing that could be taken: the ring stays.
   const bool failed = result.status == web::Result::Status::ConnectionError ||
                       result.status == web::Result::Status::DataProcessingError;
-  if (!failed && avatarImage) {
-    if (result.downloadComplete) {
+  if (failed) return;
+  if (avatarImage) {
+    // An error status from the server counts as finished, with no picture.
+    if (result.status == web::Result::Status::Success && result.downloadComplete) {
       std::optional<Image> picture = DecodeImage(result.bytes);
       if (!picture) return;  // bytes that are no picture cannot be taken either
       data.photoSprite = SpriteFromImage(std::move(*picture));
@@ -136,7 +138,7 @@ void PlayerHighscoreUI::OnPhoto(const web::Result& result) {
     }
     avatarImage->SetEnabled(true);
   }
-  if (!failed) ShowLoading(false);
+  ShowLoading(false);
 }
 
 void PlayerHighscoreUI::ShowLoading(bool on) {
