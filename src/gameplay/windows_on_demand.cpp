@@ -8,7 +8,9 @@
 #include "gameplay/game_controller.h"
 #include "monetisation/advert_manager.h"
 #include "monetisation/timer_before_ad.h"
+#include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"
+#include "services/google_play_manager.h"
 #include "services/leaderboard_window.h"
 
 namespace {
@@ -33,8 +35,12 @@ const Entry kWindows[] = {
     {"confirm-exit", [](GameController& gc) { gc.ConfirmExit(); }},
     {"confirm-restart", [](GameController& gc) { gc.ConfirmRestart(); }},
     {"check-internet", [](GameController& gc) { gc.ShowWndowCheckInternet(); }},
+    // With the rows of the board, the player's own among them: their best
+    // score goes to the board again first (it keeps each player's best).
     {"leaderboard",
      [](GameController& gc) {
+       GameManager* gm = GameManager::Instance;
+       gm->googlePlayManager->SendHighscore(gm->playerStats->data.highscore);
        if (gc.leaderboardWindow) gc.leaderboardWindow->Show(false);
      }},
     {"shop", [](GameController& gc) { gc.ShowAddMoneyWindow(); }},

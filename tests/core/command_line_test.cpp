@@ -82,7 +82,8 @@ TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
   std::map<std::string, std::string> pictures;
   for (const std::string open : {"", "settings", "confirm-exit"}) {
     const std::string png = dir.path() + "/" + (open.empty() ? "none" : open) + ".png";
-    Result r = RunWobble("--headless --seed 5 --seconds 2 --screenshot " + png +
+    // The game scene is up once the games services' sign-in has answered.
+    Result r = RunWobble("--headless --seed 5 --seconds 4 --screenshot " + png +
                          (open.empty() ? "" : " --open " + open));
     ASSERT_EQ(r.status, 0) << r.output;
     pictures[open] = ReadText(png);

@@ -17,6 +17,7 @@
 #include "platform/local/local_ad_network.h"
 #include "platform/local/stand_ins.h"
 #include "services/leaderboard_window.h"
+#include "services/player_highscore_ui.h"
 #include "support/game_fixture.h"
 #include "ui/confirm_window.h"
 #include "ui/settings_window.h"
@@ -52,7 +53,12 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
       {"confirm-exit", [](GameController& gc) { return Asks(gc, LiteLocalization::ConfirmExit()); }},
       {"confirm-restart", [](GameController& gc) { return Asks(gc, LiteLocalization::ConfirmRestart()); }},
       {"check-internet", [](GameController& gc) { return Asks(gc, LiteLocalization::CheckInternet()); }},
-      {"leaderboard", [](GameController& gc) { return gc.leaderboardWindow->isOpen(); }},
+      {"leaderboard",
+       [](GameController& gc) {
+         // With the board's rows: the player's own best is on it.
+         const auto& rows = gc.leaderboardWindow->players;
+         return gc.leaderboardWindow->isOpen() && rows.size() == 1 && rows[0]->data.thisPlayer;
+       }},
       {"shop", [](GameController& gc) { return gc.shopWindow->isOpen(); }},
       {"countdown", [](GameController& gc) { return gc.timerBeforeAdWindow->isOpen(); }},
       {"advert", [](GameController&) { return local::Current().ads().advertOnScreen() != nullptr; }},
