@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "persistence/game_field_data.h"
+#include "platform/android.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "ui/store_page.h"
 
 class AddPoinsShowUI;
 class ConfirmWindow;
@@ -164,10 +166,25 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void ConfirmExit();
   void Exit();
 
-  // The games services' own screens, with a sign-in when need be
-  // (game_controller_services.cpp).
+  // The games services: their own screens, with a sign-in when need be, and
+  // the checks and prompts before them (game_controller_services.cpp).
+  static inline const std::string GOOGLE_PLAY_SERVICES = "com.google.android.play.games";
+  // The store page of that app (empty while the build has no store page address).
+  std::string GOOGLE_PLAY_SERVICES_URL = store_page::Of(store_page::Address(), GOOGLE_PLAY_SERVICES);
+  wz::android::InstalledAppsPlugin* GetApps = nullptr;  // made on the first check of the scene
+  wz::android::Activity activityContext;
   void ShowLeaderboards();
   void ShowAchievements();
+  // True when the games services can be used now; otherwise the matching
+  // notice or prompt opens. An entry point: nothing in the game calls it.
+  bool IsAvailableGPGS();
+  bool CheckApps(const std::string& APP);
+  void Initilized();
+  int IsGooglePlayServicesAvailable();
+  void OpenMarketWithGooglePlayGames();
+  void ConfirmAuth();
+  // After a rating request: the statistics are saved on the device alone.
+  void ReviewSentEvent(bool sent);
 
   // Shop and rewards (game_controller_shop.cpp).
   void ShowRewardAd();
@@ -214,4 +231,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   int nextPendingToken_ = 0;
   // The confirmation dialog asks about leaving (a second close then leaves).
   bool askingExit_ = false;
+  // The sign-in prompt's first button: one operation, made once, that does nothing.
+  std::function<void()> authFirst_;
 };

@@ -12,11 +12,9 @@
 #include "platform/prefs.h"
 #include "ui/design_texts.h"
 #include "ui/palette.h"
+#include "ui/store_page.h"
 #include "ui/ui_factory.h"
 
-#ifndef WOBBLE_STORE_PAGE
-#define WOBBLE_STORE_PAGE ""
-#endif
 #ifndef WOBBLE_PACKAGE_ID
 #define WOBBLE_PACKAGE_ID "org.wobblezoo.game"
 #endif
@@ -65,7 +63,7 @@ Label* LabelOf(Button* b) { return b->object()->GetComponentInChildren<Label>(tr
 SettingsWindow* SettingsWindow::Build(SceneObject* canvas) {
   auto* w = Window::Create<SettingsWindow>(canvas, "SettingsWindow", {kWidth, 1278});
   w->pauseGame = true;
-  w->storePage = WOBBLE_STORE_PAGE;
+  w->storePage = store_page::Address();
   w->packageId = WOBBLE_PACKAGE_ID;
   SceneObject* panel = w->object();
 
@@ -242,8 +240,12 @@ void SettingsWindow::ShowAchievements() {
 
 void SettingsWindow::RateGame() {
   if (storePage.empty()) return;
-  const char* joint = storePage.find('?') == std::string::npos ? "?id=" : "&id=";
-  Engine::Get().OpenURL(storePage + joint + packageId);
+  Engine::Get().OpenURL(store_page::Of(storePage, packageId));
+}
+
+void SettingsWindow::ShowConfirmAuth() {
+  Hide();
+  if (GameController* gc = Controller()) gc->ConfirmAuth();
 }
 
 void SettingsWindow::Relabel() {

@@ -48,6 +48,8 @@ class SettingsWindow : public WindowOf<SettingsWindow> {
   void RateGame();
   void ShowLeaderboard();
   void ShowAchievements();
+  // The controller's sign-in prompt (no button of the window leads here).
+  void ShowConfirmAuth();
   void OpenGame1() { RateGame(); }
 
   void RemapReferences(const wz::CloneMap& map) override;
