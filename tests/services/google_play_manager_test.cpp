@@ -79,6 +79,14 @@ class ThreadedGooglePlayManagerTest : public ::testing::Test {
     ASSERT_TRUE(test::CommitToCloud(cloud->path(), "Player", s, animals));
   }
   std::optional<PlayerStatsData> CloudStats() { return test::CloudStats(cloud->path()); }
+  // A device on a cloud of its own, through its start-up chain.
+  void StartThroughTheChain(const std::string& gamesServices) {
+    Stop();
+    cloud = std::make_unique<test::TempDir>();
+    Start(gamesServices);
+    Init();
+    ASSERT_TRUE(UntilSignedInCallback());
+  }
   // Runs frames until the chain has called back, at most `limit` seconds.
   bool UntilSignedInCallback(float limit = 5) {
     for (float t = 0; t < limit && signIns.empty(); t += kFrame) game->Frame();
@@ -223,11 +231,7 @@ TEST_F(ThreadedGooglePlayManagerTest, AnySavedGameOfTheAccountCountsWhateverItsN
 TEST_F(ThreadedGooglePlayManagerTest, ThreeSaveRequestsInOneFrameOpenAndCommitThreeTimes) {
   for (bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "the client refuses the opens" : "the client takes them");
-    Stop();
-    cloud = std::make_unique<test::TempDir>();
-    Start();
-    Init();
-    ASSERT_TRUE(UntilSignedInCallback());
+    ASSERT_NO_FATAL_FAILURE(StartThroughTheChain(""));
     const int commitsBefore = Calls("CommitSavedGame");
     if (refused) client().settings().networkLoss = true;
     stats->data.score = 31;
@@ -297,11 +301,7 @@ TEST_F(ThreadedGooglePlayManagerTest, TheServicesScreensOpenWhenSignedInOrAfterA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Stop();
-    cloud = std::make_unique<test::TempDir>();
-    Start(c.settings);
-    Init();
-    ASSERT_TRUE(UntilSignedInCallback());
+    ASSERT_NO_FATAL_FAILURE(StartThroughTheChain(c.settings));
     const bool signedInBefore = manager->IsSignedIn();
     if (c.achievements)
       manager->ShowAchievements(c.needSignIn);
@@ -346,11 +346,7 @@ TEST_F(ThreadedGooglePlayManagerTest, ScoresAndAchievementsGoOutOnlyWhileSignedI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Stop();
-    cloud = std::make_unique<test::TempDir>();
-    Start(c.settings);
-    Init();
-    ASSERT_TRUE(UntilSignedInCallback());
+    ASSERT_NO_FATAL_FAILURE(StartThroughTheChain(c.settings));
     log.Clear();
     c.act(*manager);
     game->Advance(kLatency + kFrame);
