@@ -108,6 +108,10 @@ TEST_F(CloudFlagsTest, EachSaveAsksForTheCloudCopyAsItsRuleSays) {
        [] {},
        [this] { controller()->shopWindow->addGameShortcutUI->Success(); },
        {0, 0, 0}},
+      {"a rating request saves the statistics on the device alone",
+       [] {},
+       [this] { controller()->ReviewSentEvent(true); },
+       {0, 0, 0}},
   };
   for (const auto& c : cases) {
     StartFreshApp();
