@@ -1,11 +1,14 @@
 // An open list window of 60 rows built like the collection map's (a framed,
 // clipped picture, two arrow buttons, a badge and a price tag per row, an
-// arrow between rows) over the running game scene, headless. Each figure has
+// arrow between rows) over the running game scene, headless, and the game's
+// own collection map with every row of the catalogue built. Each figure has
 // its baseline in the same run: the same scene with the window shut.
 #include <benchmark/benchmark.h>
 
+#include "collection/map_window.h"
 #include "core/game_manager.h"
 #include "gameplay/animal_so.h"
+#include "gameplay/game_controller.h"
 #include "headless_game.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -110,6 +113,17 @@ struct Game : HeadlessGame {
     Time::SetTimeScale(0);  // both ways paused, so only the list differs
   }
   Vec2 ListCentre() const { return window->scroll->object()->GetComponent<Rect>()->ScreenRect().Center(); }
+  // The collection map, opened the way the map button opens it.
+  MapWindow* Map() { return GameManager::Instance->gameController->mapWindow; }
+  void SetMapOpen(bool open) {
+    if (open && !Map()->isOpen())
+      GameManager::Instance->gameController->ShowMapWindow();
+    else if (!open && Map()->isOpen())
+      Map()->Hide();
+    engine().Advance(0.5f);
+    Time::SetTimeScale(0);
+  }
+  Vec2 MapCentre() { return Map()->m_ScrollRect->object()->GetComponent<Rect>()->ScreenRect().Center(); }
 };
 
 Game& TheGame() {
@@ -117,24 +131,32 @@ Game& TheGame() {
   return game;
 }
 
+// Opens one window over the game: 0 none (the baseline), 1 the list
+// window, 2 the collection map. Returns the label.
+const char* Show(Game& g, int64_t which) {
+  if (which != 2) g.SetMapOpen(false);
+  g.SetOpen(which == 1);
+  if (which == 2) g.SetMapOpen(true);
+  return which == 0 ? "all shut (baseline)" : which == 1 ? "list open" : "collection map open";
+}
+
+// The frame: updates, layout and the interface walk (headless, nothing is
+// rasterised). With the drawing walk below it makes a window's frame time.
 void BM_Frame(benchmark::State& state) {
   Game& g = TheGame();
-  g.SetOpen(state.range(0) != 0);
+  const char* label = Show(g, state.range(0));
   for (auto _ : state) g.engine().Frame(1.f / 60);
-  state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
+  state.SetLabel(label);
 }
-BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameWhileDragging(benchmark::State& state) {
-  Game& g = TheGame();
-  g.SetOpen(true);
+// Frames with a finger going up and down across the middle of a list, a move every frame.
+void DragFrames(benchmark::State& state, Game& g, Vec2 c) {
   Input& in = g.engine().input();
-  Vec2 c = g.ListCentre();
   in.PointerDown(c);
   g.engine().Frame(1.f / 60);
   float y = 0, step = 6;
   for (auto _ : state) {
-    // Up and down across the middle of the list, a move every frame.
     y += step;
     if (y > 200 || y < -200) step = -step;
     in.PointerMove(c + Vec2{0, y});
@@ -143,11 +165,17 @@ void BM_FrameWhileDragging(benchmark::State& state) {
   in.PointerUp(c);
   g.engine().Advance(2.f);
 }
+
+void BM_FrameWhileDragging(benchmark::State& state) {
+  Game& g = TheGame();
+  Show(g, 1);
+  DragFrames(state, g, g.ListCentre());
+}
 BENCHMARK(BM_FrameWhileDragging)->Unit(benchmark::kMicrosecond);
 
 void BM_HitTest(benchmark::State& state) {
   Game& g = TheGame();
-  g.SetOpen(state.range(0) != 0);
+  Show(g, state.range(0));
   Vec2 c = g.ListCentre();
   for (auto _ : state) benchmark::DoNotOptimize(RaycastUI(c));
   state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
@@ -156,13 +184,20 @@ BENCHMARK(BM_HitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawInterface(benchmark::State& state) {
   Game& g = TheGame();
-  g.SetOpen(state.range(0) != 0);
+  const char* label = Show(g, state.range(0));
   NullRenderer r;
   for (auto _ : state) DrawInterface(r);
   state.counters["draw calls"] = double(r.calls) / double(state.iterations());
-  state.SetLabel(state.range(0) ? "list open" : "list shut (baseline)");
+  state.SetLabel(label);
 }
-BENCHMARK(BM_DrawInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawInterface)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_MapFrameWhileDragging(benchmark::State& state) {
+  Game& g = TheGame();
+  Show(g, 2);
+  DragFrames(state, g, g.MapCentre());
+}
+BENCHMARK(BM_MapFrameWhileDragging)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -20,6 +20,8 @@
 #include "core/app_startup.h"
 #include "core/game_manager.h"
 #include "gameplay/bot.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/windows_on_demand.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"
@@ -81,8 +83,31 @@ std::string ScreenshotProblem(const std::string& path) {
   return "";
 }
 
+std::string WindowList() {
+  std::string list;
+  for (const std::string& name : WindowsOnDemand::Names()) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+std::string WindowProblem(const std::string& name) {
+  if (WindowsOnDemand::Has(name)) return "";
+  return "'" + name + "' is not a window; the windows are: " + WindowList();
+}
+
 CLI::Validator Check(std::string (*problem)(const std::string&)) {
   return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
+}
+
+// Runs headless frames until the game scene's controller has started, at
+// most `frames`; returns how many ran.
+int64_t RunUntilGameStarts(wz::Engine& engine, int64_t frames) {
+  int64_t ran = 0;
+  auto started = [] { return GameManager::Instance && GameManager::Instance->gameController; };
+  while (ran < frames && !started() && !engine.quitRequested()) {
+    engine.Advance(1.f / 60.f);
+    ++ran;
+  }
+  return ran;
 }
 
 struct Run {
@@ -90,6 +115,7 @@ struct Run {
   float seconds = 10;
   std::string screenshot;
   bool bot = false;
+  std::string open;                         // a window to open when the game scene starts
   std::unique_ptr<wz::GameRecord> record;  // being made, or to replay
 };
 
@@ -113,11 +139,18 @@ int RunGame(wz::EngineConfig config, Run run) {
   } else {
     app->StartHeadless();
     if (run.bot) Bot::Attach(*config.seed);
-    // A replay runs as long as its recording.
     if (replay) {
+      // A replay runs as long as its recording.
       while (!engine.quitRequested()) engine.Advance(1.f / 60);
     } else {
-      engine.Advance(run.seconds);
+      int64_t frames = std::llround(double(run.seconds) * 60.0);
+      if (!run.open.empty()) {
+        // Right after the game scene starts, through the window's own entry point.
+        frames -= RunUntilGameStarts(engine, frames);
+        if (GameManager::Instance && GameManager::Instance->gameController)
+          WindowsOnDemand::Open(run.open, *GameManager::Instance->gameController);
+      }
+      engine.Advance(float(double(frames) / 60.0));
     }
     if (!run.screenshot.empty() && !engine.SaveScreenshot(run.screenshot)) status = 1;
   }
@@ -137,7 +170,7 @@ int RunGame(wz::EngineConfig config, Run run) {
 int main(int argc, char** argv) {
   CLI::App app{"Wobble Zoo: a soft-body merge game"};
   app.set_help_flag("-h,--help", "Show this help");
-  std::string dataDir, assetsDir, screenshot;
+  std::string dataDir, assetsDir, screenshot, standIns;
   std::optional<uint64_t> seed;
   bool headless = false, bot = false, frameTimes = false;
   std::string recordPath, replayPath;
@@ -169,6 +202,15 @@ int main(int argc, char** argv) {
       ->type_name("FILE.png")
       ->check(Check(ScreenshotProblem));
   app.add_flag("--bot", bot, "Headless: a bot plays by the pointer");
+  app.add_option("--stand-ins", standIns,
+                 "Settings of the stand-ins for the phone's services: adverts, store, games services... "
+                 "(default: settings.json in the data folder; README.md lists the keys)")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile);
+  std::string open;
+  app.add_option("--open", open, "Headless: open a window when the game scene starts (" + WindowList() + ")")
+      ->type_name("NAME")
+      ->check(Check(WindowProblem));
   app.add_option("--record", recordPath,
                  "Record the game into FILE: the seed, the build, the data folder as it starts, every input "
                  "event and each frame's times")
@@ -218,8 +260,8 @@ int main(int argc, char** argv) {
     std::cerr << "wobble: a replay runs as long as its recording; leave out --seconds\n";
     return 2;
   }
-  if (!headless && (!screenshot.empty() || bot)) {
-    std::cerr << "wobble: --screenshot and --bot need --headless\n";
+  if (!headless && (!screenshot.empty() || bot || !open.empty())) {
+    std::cerr << "wobble: --screenshot, --bot and --open need --headless\n";
     return 2;
   }
   if (!headless) {
@@ -233,6 +275,7 @@ int main(int argc, char** argv) {
   run.seconds = seconds;
   run.screenshot = screenshot;
   run.bot = bot;
+  run.open = open;
   std::string error;
   if (!replayPath.empty()) {
     run.record = wz::GameRecord::Replay(replayPath, error);
@@ -273,6 +316,7 @@ int main(int argc, char** argv) {
   config.dataDir = dataDir;
   config.assetsDir = assetsDir.empty() ? wz::FindAssetsDir(WOBBLE_ASSETS_DIR) : assetsDir;
   config.seed = seed;
+  config.standInsFile = standIns;
   config.width = width;
   config.height = height;
   // A size asked for opens as asked; otherwise the window comes back as it was left.

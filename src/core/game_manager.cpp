@@ -8,6 +8,8 @@
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
+#include "monetisation/advert_manager.h"
+#include "persistence/cloud_sync_storage.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
@@ -51,7 +53,8 @@ void GameManager::OnStart() {
     playerStats = std::make_unique<PlayerStatsStorage>();
     gameFieldStorage = std::make_unique<GameFieldStorage>();
     inventoryStorage = std::make_unique<InventoryStorage>();
-    googlePlayManager = std::make_unique<GooglePlayManager>();
+    cloudSync = std::make_unique<CloudSyncStorage>();
+    googlePlayManager = std::make_unique<GooglePlayManager>(*playerStats, *gameFieldStorage, *cloudSync);
     progressWriter = std::make_unique<ProgressWriter>(*playerStats, *gameFieldStorage, *inventoryStorage);
     LinkStorages();
     wz::KeepAcrossScenes(object());
@@ -59,6 +62,8 @@ void GameManager::OnStart() {
     wz::DestroyNow(object());
     return;
   }
+  AdvertManager::Instance().Init();
+  LinkHost();
   LoadStorages();
   googlePlayManager->Init([this] { StartGame(); });
 }
@@ -93,6 +98,7 @@ void GameManager::LoadStorages() {
   playerStats->LoadPlayerStats(secret);
   gameFieldStorage->InitStorage(secret);
   inventoryStorage->InitStorage(secret);
+  cloudSync->Load(secret);
   if (audioManager) {
     audioManager->musicVolume = playerStats->data.musicVolume;
     audioManager->soundVolume = playerStats->data.soundVolume;

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/sprites.h"
+#include "platform/web.h"
 
 class AudioManager;
+class CloudSyncStorage;
 class GameController;
 class GooglePlayManager;
 class GameFieldStorage;
@@ -30,6 +33,8 @@ class GameManager : public wz::Component {
   std::unique_ptr<PlayerStatsStorage> playerStats;
   std::unique_ptr<GameFieldStorage> gameFieldStorage;
   std::unique_ptr<InventoryStorage> inventoryStorage;
+  // What this device last sent to the cloud saved game.
+  std::unique_ptr<CloudSyncStorage> cloudSync;
   // Writes the three storages' files as one (every save of a storage goes through it).
   std::unique_ptr<ProgressWriter> progressWriter;
   std::vector<AnimalSO*> animalsList;
@@ -38,6 +43,8 @@ class GameManager : public wz::Component {
   int timeBeforeAdDuration = 200;
   static int a1, a2, a3;
   std::string secret;
+  // The picture of the store's currency on purchase offers; none until a download brought it.
+  wz::SpritePtr currencySprite;
   // The save-file password: the three numbers in the order a1, a3, a2.
   static std::string StoragePassword();
 
@@ -49,6 +56,16 @@ class GameManager : public wz::Component {
   void CheckLanguage();
   void UpdateLang(const std::string& needLang);
 
+  // The store and the host (game_manager_store.cpp): the answers to coin-pack
+  // purchases and the currency picture.
+  void PurchaseSuccessEvent(const std::string& id);
+  void PurchaseFailedEvent(const std::string& id);
+  // Downloads the picture over frames; a failed download changes nothing.
+  void LoadCurrencySprite(const std::string& url);
+  wz::SpritePtr GetCurrencySprite() const { return currencySprite; }
+  // A download of the picture is under way.
+  bool LoadingCurrencySprite() const { return currencyLoading_; }
+
   void OnStart() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -57,5 +74,9 @@ class GameManager : public wz::Component {
   // Gives the storages what they report outward: cloud-save requests, the
   // best score, and the events their labels and badges listen to.
   void LinkStorages();
+  // Gives the store and the host who hears their answers and rewards.
+  void LinkHost();
+  wz::web::Request currencyRequest_;
+  bool currencyLoading_ = false;
   bool isInstance_ = false;
 };

@@ -1,5 +1,7 @@
 #include "core/lite_localization.h"
 
+#include <iterator>
+
 #include "platform/log.h"
 
 Lang LiteLocalization::lang = Lang::RU;
@@ -119,4 +121,16 @@ std::string LiteLocalization::SuccessPayment() {
 
 std::string LiteLocalization::FailedPayment() {
   return Pick("Покупка не удалась", "The purchase failed", "Başarısız oldu");
+}
+
+std::string LiteLocalization::Shop() { return Pick("Магазин", "Shop", "Mağaza"); }
+std::string LiteLocalization::Watch() { return Pick("Смотреть", "Watch", "İzle"); }
+
+std::string LiteLocalization::PackPrice(int pack) {
+  static const char* const prices[][3] = {{"79 ₽", "$0.99", "₺29,99"},
+                                          {"129 ₽", "$1.49", "₺44,99"},
+                                          {"179 ₽", "$1.99", "₺59,99"},
+                                          {"249 ₽", "$2.49", "₺79,99"}};
+  if (pack < 0 || pack >= int(std::size(prices))) return "";
+  return Pick(prices[pack][0], prices[pack][1], prices[pack][2]);
 }

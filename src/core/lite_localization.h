@@ -43,4 +43,9 @@ class LiteLocalization {
   static std::string SuccessAdReward();
   static std::string SuccessPayment();
   static std::string FailedPayment();
+  // The shop's title, the advert offer's button, and the price of coin pack
+  // 0 to 3 in the store's local money.
+  static std::string Shop();
+  static std::string Watch();
+  static std::string PackPrice(int pack);
 };

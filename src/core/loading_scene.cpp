@@ -7,12 +7,14 @@
 #include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
-#include "platform/engine.h"
+#include "monetisation/remote_config.h"
 #include "platform/audio.h"
+#include "platform/engine.h"
 #include "platform/sprites.h"
 #include "platform/tween.h"
 #include "ui/palette.h"
 #include "ui/saving_off_notice.h"
+#include "ui/toast_message.h"
 #include "ui/ui_factory.h"
 
 namespace {
@@ -81,6 +83,9 @@ void BuildScreen() {
 void BuildLoadingScene() {
   BuildManager();
   BuildScreen();
+  ToastMessage::Build();
+  // The advertising settings are fetched once per launch, early.
+  wz::SceneObject::Create("RemoteConfig")->AddComponent<RemoteConfig>();
   SavingOffNotice::Build();
 }
 

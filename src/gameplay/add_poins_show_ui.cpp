@@ -1,8 +1,65 @@
 #include "gameplay/add_poins_show_ui.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "platform/tween.h"
 
 using namespace wz;
+
+namespace {
+
+// Glyphs of the label's bold digits are about this share of the font size wide.
+constexpr float kGlyphWidth = 0.62f;
+constexpr float kGap = 16;
+
+int Glyphs(const std::string& s) {
+  int n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+Vec2 AddPoinsShowUI::Extent() const {
+  float w = 0, above = 0, below = 0;  // around the label's pivot
+  for (const Label* l : {pointsLabel, coinsLabel}) {
+    if (!l) continue;
+    w = std::max(w, float(Glyphs(l->text)) * l->fontSize * kGlyphWidth);
+    if (const Rect* r = l->object()->GetComponent<Rect>()) {
+      const float y = l == pointsLabel ? 0.f : r->anchoredPosition.y;
+      above = std::max(above, y + r->sizeDelta.y / 2);
+      below = std::max(below, r->sizeDelta.y / 2 - y);
+    }
+  }
+  return {w * GROWN + kGap, (above + below) * GROWN + kGap};
+}
+
+Vec2 AddPoinsShowUI::ClearStart(Vec2 wanted) const {
+  SceneObject* parent = object()->parent();
+  if (!parent) return wanted;
+  const Vec2 mine = Extent();
+  Vec2 at = wanted;
+  // Every label rises along the same path, and an older one is always
+  // further along it: starting a label's height below an older one keeps
+  // the two apart for their whole flight.
+  for (size_t pass = 0; pass <= parent->childCount(); ++pass) {
+    bool moved = false;
+    for (size_t i = 0; i < parent->childCount(); ++i) {
+      const auto* other = parent->child(i)->GetComponent<AddPoinsShowUI>();
+      if (!other || other == this || !other->started_ || !other->object()->activeSelf()) continue;
+      const Vec2 theirs = other->Extent();
+      if (std::abs(other->start_.x - at.x) >= (mine.x + theirs.x) / 2) continue;
+      const float height = (mine.y + theirs.y) / 2;
+      if (at.y <= other->start_.y - height || at.y >= other->start_.y + RISE + height) continue;
+      at.y = other->start_.y - height;
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return at;
+}
 
 void AddPoinsShowUI::Show(Camera* cam, Vec3 pos, int points, int coins) {
   if (!pointsLabel || !cam) return;
@@ -11,14 +68,17 @@ void AddPoinsShowUI::Show(Camera* cam, Vec3 pos, int points, int coins) {
   Vec2 local{0, 0};
   if (SceneObject* parent = obj->parent())
     if (auto* rect = parent->GetComponent<Rect>()) local = rect->ScreenToLocal(screen);
-  obj->transform.localPosition = {local.x, local.y, 0};
   pointsLabel->SetText("+" + std::to_string(points));
   if (coinsLabel) coinsLabel->SetText("+" + std::to_string(coins));
+  local = ClearStart(local);
+  start_ = local;
+  started_ = true;
+  obj->transform.localPosition = {local.x, local.y, 0};
 
   SequencePtr seq = NewSequence();
   seq->SetTarget(obj);
-  seq->Append(DoLocalMoveY(obj, local.y + 300, 0.5f));
-  seq->Join(DoScale(obj, 1.3f, 0.5f));
+  seq->Append(DoLocalMoveY(obj, local.y + RISE, 0.5f));
+  seq->Join(DoScale(obj, GROWN, 0.5f));
   seq->AppendInterval(0.5f);
   seq->Append(DoScale(obj, 0.3f, 0.3f));
   seq->AppendCallback([h = Handle<SceneObject>(obj)] {

@@ -15,11 +15,6 @@ RectF ScreenRect(const Camera& cam, Vec2 shift, float l, float b, float r, float
 
 void FieldBoxView::Paint(Renderer& r, const Camera& cam, Vec2 shift) const {
   float ppu = cam.PixelsPerUnit();
-  // Rolling hills behind the box.
-  Vec2 h1 = cam.WorldToScreen({-5.5f, -10.5f, 0}) + shift;
-  r.FillCircle(h1, 7.5f * ppu, palette::BackgroundLow);
-  Vec2 h2 = cam.WorldToScreen({6.5f, -11.5f, 0}) + shift;
-  r.FillCircle(h2, 8.5f * ppu, Color::Hex(0xFFD39A));
   // Soft shadow, frame and the light inside of the box.
   RectF shadow = ScreenRect(cam, shift, left - frame, bottom - frame - 0.18f, right + frame, top);
   shadow.y += 0.12f * ppu;

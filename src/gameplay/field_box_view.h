@@ -1,5 +1,5 @@
 #pragma once
-// Draws the backdrop and the framed box that holds the pile.
+// Draws the framed box that holds the pile.
 #include "platform/sprites.h"
 
 class FieldBoxView : public wz::Drawable {

@@ -27,6 +27,7 @@ void GameController::SetVisible(SceneObject* obj, bool on) {
 
 void GameController::OnStart() {
   Engine::Get().SetMultiTouch(false);
+  Engine::Get().SetCloseHandler([this] { OnWindowClose(); });
   GameManager::Instance->gameController = this;
   UpdateHighscoreLabel();
   UpdateScoreLabel();
@@ -44,6 +45,7 @@ void GameController::OnStart() {
   SetVisible(mapAttention, false);
   if (btChangeAnimalAD) btChangeAnimalAD->object()->SetActive(false);
   if (btAddMoney) btAddMoney->object()->SetActive(false);
+  ShowShopButtonIfTheHostDoes();
 
   auto& saved = GameManager::Instance->gameFieldStorage->GetGameField();
   if (!saved.empty()) {
@@ -77,5 +79,6 @@ void GameController::Listen(bool on) {
 void GameController::OnDestroy() {
   if (GameManager::Instance && GameManager::Instance->gameController == this)
     GameManager::Instance->gameController = nullptr;
+  Engine::Get().SetCloseHandler(nullptr);
   Listen(false);
 }

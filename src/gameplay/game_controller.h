@@ -8,16 +8,26 @@
 #include <vector>
 
 #include "persistence/game_field_data.h"
+#include "platform/android.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "ui/store_page.h"
 
 class AddPoinsShowUI;
+class ConfirmWindow;
 class DashedLine;
 class GameOver;
 class Jelly;
 class LeaderboardWindow;
+class MapWindow;
+class NewAnimalWindow;
 class PlayerStatsStorage;
+class SelectNewAnimal;
+class SettingsWindow;
+class Window;
+class ShopWindow;
+class TimerBeforeAd;
 struct AnimalSO;
 
 class GameController : public wz::ComponentBase<GameController>, public wz::PointerHandler {
@@ -37,6 +47,13 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   GameOver* gameOver = nullptr;
   GameOver* gameOverCongrats = nullptr;
   LeaderboardWindow* leaderboardWindow = nullptr;
+  MapWindow* mapWindow = nullptr;
+  NewAnimalWindow* newAnimalWindow = nullptr;
+  SelectNewAnimal* selectNewAnimal = nullptr;
+  ConfirmWindow* confirmWindow = nullptr;
+  SettingsWindow* settingsWindow = nullptr;
+  ShopWindow* shopWindow = nullptr;
+  TimerBeforeAd* timerBeforeAdWindow = nullptr;  // the ad-break countdown
   wz::SceneObject* blocking = nullptr;
 
   DashedLine* dashedLine = nullptr;
@@ -80,7 +97,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void DropAnimal();
   float CheckNearAnimals();
   void OnPressUp();
-  void OnAnimalSelected();
   // Exclusive upper bound of the next animal's id.
   static int NextAnimalBound(int step, int maxMergedAnimalId);
 
@@ -103,7 +119,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void ShowMergeFX(wz::Vec3 pos);
   void ShowElephantMergeFX(wz::Vec3 pos);
   void ShowAddPointsText(wz::Vec3 pos, int pointsAdd, int coinsAdd);
-  void ShowNewAnimalWindow(Jelly* mergedAnimal);
 
   // The start line's looks after a drop, and game over (game_controller_start_line.cpp).
   void CheckAddNewAnimal();
@@ -130,18 +145,53 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   int AddPendingMergeResult(int animalID, wz::Vec3 pos);
   void RemovePendingMergeResult(int token);
 
-  // Ad pacing between drops (game_controller_ads.cpp).
+  // Ad pacing between drops (game_controller_ads.cpp): runs the drop's
+  // continuation at once, or after an advert break when one is due and loaded.
   void CheckShowInterstitial(std::function<void()> callback);
+  // For a host: the next interstitial is due in this many seconds of play.
+  void SetTimeForAd(int timeIntervalAd);
 
-  // The windows: HUD buttons and the Back key (game_controller_windows.cpp).
+  // The windows: HUD buttons, the Back key, the window's close, the dialogs
+  // and leaving the game (game_controller_windows.cpp).
   void ShowSettings();
   void ShowMapWindow();
-  void ShowLeaderboards();
+  // The card of an animal made for the first time, when the player's setting asks for it.
+  void ShowNewAnimalWindow(Jelly* mergedAnimal);
+  // The choice of the next animal (the reward of an advert).
+  void ShowSelectAnimal();
+  // The choice was made: the held animal is replaced by the chosen one.
+  void OnAnimalSelected();
+  void ShowWndowCheckInternet();
+  void ConfirmRestart();
   void ConfirmExit();
+  void Exit();
+
+  // The games services: their own screens, with a sign-in when need be, and
+  // the checks and prompts before them (game_controller_services.cpp).
+  static inline const std::string GOOGLE_PLAY_SERVICES = "com.google.android.play.games";
+  // The store page of that app (empty while the build has no store page address).
+  std::string GOOGLE_PLAY_SERVICES_URL = store_page::Of(store_page::Address(), GOOGLE_PLAY_SERVICES);
+  wz::android::InstalledAppsPlugin* GetApps = nullptr;  // made on the first check of the scene
+  wz::android::Activity activityContext;
+  void ShowLeaderboards();
+  void ShowAchievements();
+  // True when the games services can be used now; otherwise the matching
+  // notice or prompt opens. An entry point: nothing in the game calls it.
+  bool IsAvailableGPGS();
+  bool CheckApps(const std::string& APP);
+  void Initilized();
+  int IsGooglePlayServicesAvailable();
+  void OpenMarketWithGooglePlayGames();
+  void ConfirmAuth();
+  // After a rating request: the statistics are saved on the device alone.
+  void ReviewSentEvent(bool sent);
 
   // Shop and rewards (game_controller_shop.cpp).
   void ShowRewardAd();
+  void OnRewardFail();
   void ShowAddMoneyWindow();
+  // A reward granted by a host: 1 the next-animal choice, 3 the shop's coins.
+  void Rewarded(int id);
 
  private:
   // Shared by the sections.
@@ -155,11 +205,14 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   int DrawNextAnimalId() const;
   float ClampToField(float x, Jelly* animal) const;
   void OnBackKey();
+  void OnWindowClose();
   void FlashTriggeredJelly();
   void GameOverNow();
   // Copies an effect template to a point and destroys the copy after its lifetime.
   void ShowEffect(wz::SceneObject* effect, wz::Vec3 pos, float lifetime);
   void ShowChangeAnimalButton();
+  // The shop button is the host's to show.
+  void ShowShopButtonIfTheHostDoes();
   // Drops saved records that are damaged or outside the box (inside the floor
   // counts as outside), and of the rest (lowest first) keeps what fits the box.
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;
@@ -176,4 +229,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   };
   std::vector<PendingResult> pendingResults_;
   int nextPendingToken_ = 0;
+  // The confirmation dialog asks about leaving (a second close then leaves).
+  bool askingExit_ = false;
+  // The sign-in prompt's first button: one operation, made once, that does nothing.
+  std::function<void()> authFirst_;
 };

@@ -2,14 +2,12 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "core/event_names.h"
 #include "core/game_manager.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "gameplay/jelly_factory.h"
-#include "platform/event_bus.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/random.h"
@@ -100,15 +98,6 @@ float GameController::CheckNearAnimals() {
     best = std::min(best, Vec3::Distance(j->GetCenterPos(), c));
   }
   return best;
-}
-
-void GameController::OnAnimalSelected() {
-  int id = EventBus::ReadInt(EventNames::ANIMAL_SELECTED);
-  Jelly* held = lastAnimal.get();
-  if (!held) return;
-  Destroy(held->object());
-  lastAnimal.reset();
-  AddAnimal(id);
 }
 
 float GameController::ClampToField(float x, Jelly* animal) const {

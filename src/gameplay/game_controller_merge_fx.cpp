@@ -1,9 +1,7 @@
-// What the player sees of a merge: the particle effects, the floating
-// "+points" label and the new animal's card.
+// What the player sees of a merge: the particle effects and the floating
+// "+points" label.
 #include "gameplay/add_poins_show_ui.h"
 #include "gameplay/game_controller.h"
-#include "persistence/player_stats_storage.h"
-#include "platform/log.h"
 
 using namespace wz;
 
@@ -24,11 +22,4 @@ void GameController::ShowAddPointsText(Vec3 pos, int pointsAdd, int coinsAdd) {
   SceneObject* copy = Clone(*pointsLabelTemplate, forSpawn);
   copy->SetActive(true);
   if (auto* label = copy->GetComponent<AddPoinsShowUI>()) label->Show(cam, pos, pointsAdd, coinsAdd);
-}
-
-void GameController::ShowNewAnimalWindow(Jelly*) {
-  // The new-animal card is not built yet: the merge asks, the setting is
-  // read, and nothing opens, so the game keeps running either way.
-  if (Stats().data.showAnimalInfoWindow == 0) return;
-  log::Info("ShowNewAnimalWindow: the new-animal card is not available yet");
 }

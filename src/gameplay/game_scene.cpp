@@ -1,20 +1,31 @@
 // The game scene: the framed field with its walls and the start line, the
 // HUD and the merge effects, wired to the controller, and the windows, which
 // build themselves.
+#include "collection/map_window.h"
+#include "collection/new_animal_window.h"
+#include "collection/select_new_animal.h"
 #include "core/game_content.h"
 #include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/add_poins_show_ui.h"
 #include "gameplay/animal_so.h"
+#include "gameplay/background_layer.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/field_box_view.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
+#include "monetisation/game_push_manager.h"
+#include "monetisation/shop_window.h"
+#include "monetisation/timer_before_ad.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
 #include "services/leaderboard_window.h"
+#include "ui/button_hit_zone.h"
+#include "ui/confirm_window.h"
 #include "ui/palette.h"
+#include "ui/parallax.h"
+#include "ui/settings_window.h"
 #include "ui/ui_factory.h"
 
 using namespace wz;
@@ -46,6 +57,24 @@ void AddWall(SceneObject* parent, const std::string& name, Vec2 center, Vec2 siz
   auto* box = wall->AddComponent<BoxShape>();
   box->SetSize(size);
   box->SetFriction(0.5f);
+}
+
+// Hills behind the box, far and near; each layer follows the camera a little.
+void BuildBackground() {
+  struct Layer {
+    const char* name;
+    float strength;
+    int order;
+    BackgroundLayer::Hill hill;
+  } layers[] = {{"FarHills", 0.3f, -120, {{-5.5f, -10.5f}, 7.5f, palette::BackgroundLow}},
+                {"NearHills", 0.1f, -110, {{6.5f, -11.5f}, 8.5f, palette::BackgroundHill}}};
+  for (const Layer& l : layers) {
+    SceneObject* o = SceneObject::Create(l.name);
+    auto* view = o->AddComponent<BackgroundLayer>();
+    view->hills = {l.hill};
+    view->sortingOrder = l.order;
+    o->AddComponent<Parallax>()->parallaxStrength = l.strength;
+  }
 }
 
 SceneObject* BuildField(GameController* gc) {
@@ -128,6 +157,7 @@ void BuildEffects(GameController* gc, SceneObject* canvasRoot) {
   SceneObject* tmpl = ui::MakeRect(forSpawn, "PointsLabel");
   ui::RectOf(tmpl)->Size({400, 110});
   auto* points = tmpl->AddComponent<Label>();
+  points->shrinkToFit = true;
   points->fontSize = 80;
   points->weight = FontWeight::Bold;
   points->color = palette::TextLight;
@@ -161,12 +191,15 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   ui::RectOf(panel->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({1032, 260}).Pos({0, -24});
   SceneObject* p = panel->object();
 
+  // The score's box ends before the coin counter and the change-animal
+  // button, and its punch on each merge grows it only inside that box.
   auto* score = ui::MakeLabel(p, "ScoreLabel", "", 64, palette::Text);
   score->align = TextAlign::Left;
-  ui::RectOf(score->object())->Anchor({0, 1}).Pivot({0, 1}).Size({480, 90}).Pos({40, -30});
+  score->keepScaleInBox = true;
+  ui::RectOf(score->object())->Anchor({0, 1}).Pivot({0, 0.5f}).Size({380, 124}).Pos({40, -82});
   auto* best = ui::MakeLabel(p, "HighscoreLabel", "", 46, palette::AccentDark, FontWeight::Regular);
   best->align = TextAlign::Left;
-  ui::RectOf(best->object())->Anchor({0, 1}).Pivot({0, 1}).Size({480, 70}).Pos({40, -130});
+  ui::RectOf(best->object())->Anchor({0, 1}).Pivot({0, 1}).Size({380, 70}).Pos({40, -156});
   gc->scoreLabel = score;
   gc->highscoreLabel = best;
 
@@ -174,10 +207,15 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   ui::RectOf(coin->object())->Anchor({1, 1}).Pivot({0.5f, 0.5f}).Size({76, 76}).Pos({-420, -66});
   auto* money = ui::MakeLabel(p, "MoneyLabel", "", 64, palette::Text);
   money->align = TextAlign::Left;
-  ui::RectOf(money->object())->Anchor({1, 1}).Pivot({0, 1}).Size({260, 90}).Pos({-382, -22});
+  money->keepScaleInBox = true;
+  ui::RectOf(money->object())->Anchor({1, 1}).Pivot({0, 1}).Size({240, 90}).Pos({-382, -22});
   gc->moneyLabel = money;
   gc->btAddMoney = ui::MakeButton(p, "AddMoney", "", palette::Available, {84, 84});
   ui::RectOf(gc->btAddMoney->object())->Anchor({1, 1}).Pivot({1, 1}).Pos({-28, -24});
+  // The plus is drawn small beside the coins; a finger gets a full-size target.
+  auto* addMoneyZone = gc->btAddMoney->object()->AddComponent<ButtonHitZone>();
+  addMoneyZone->width = addMoneyZone->height = 120;
+  addMoneyZone->OnValidate();
   ui::RectOf(ui::MakeSpriteImage(gc->btAddMoney->object(), "Icon", UiArt("icon_plus"))->object())
       ->Stretch()
       .Size({-20, -20});
@@ -208,6 +246,7 @@ void BuildGameScene() {
   auto* gc = area->object()->AddComponent<GameController>();
   gc->cam = cam;
 
+  BuildBackground();
   BuildField(gc);
   SceneObject* hud = ui::MakeCanvas("Hud", 10);
   BuildHud(gc, hud);
@@ -224,4 +263,12 @@ void BuildGameScene() {
   gc->gameOver = plain;
   gc->gameOverCongrats = congrats;
   gc->leaderboardWindow = board;
+  gc->mapWindow = MapWindow::Build(windows);
+  gc->newAnimalWindow = NewAnimalWindow::Build(windows);
+  gc->selectNewAnimal = SelectNewAnimal::Build(windows);
+  gc->settingsWindow = SettingsWindow::Build(windows);
+  gc->confirmWindow = ConfirmWindow::Build(windows);
+  gc->shopWindow = ShopWindow::Build(windows);
+  gc->timerBeforeAdWindow = TimerBeforeAd::Build(windows);
+  SceneObject::Create("GamePushManager")->AddComponent<GamePushManager>();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // What the app asks of its host: how the engine starts (EngineConfig) and the
 // application services: frame rate, screen sleep, version text, device
-// language, URL opening and ending the process. The running Engine is the App.
+// language and URL opening. The running Engine is the App.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifndef WOBBLE_VERSION
 #define WOBBLE_VERSION "0.0.0"
@@ -34,6 +35,9 @@ struct EngineConfig {
   bool drawHeadless = false;
   // Keep the time of each frame's own work and log a summary at exit.
   bool frameTimes = false;
+  // The stand-ins for the phone's services read this file; empty:
+  // "settings.json" in the data folder, when there is one.
+  std::string standInsFile;
 };
 
 class App {
@@ -47,15 +51,22 @@ class App {
   void SetSystemLanguageForTests(std::string code) { SetSystemLanguage(std::move(code)); }
   // What the device says from now on (a replay says what the recorded one said).
   void SetSystemLanguage(std::string code) { systemLanguageOverride_ = std::move(code); }
+  // Opens an address in the player's browser or store app.
   bool OpenURL(const std::string& url);
-  [[noreturn]] static void ExitProcess(int status);
+  // Headless runs (tests, checks) open no browser: the addresses OpenURL
+  // was asked for, in order.
+  const std::vector<std::string>& openedURLs() const { return openedURLs_; }
   void SetMultiTouch(bool on) { multiTouch_ = on; }
   bool multiTouch() const { return multiTouch_; }
+
+ protected:
+  bool keepURLs_ = false;  // a headless engine keeps them instead of opening them
 
  private:
   int targetFps_ = 60;
   bool multiTouch_ = true;
   std::string systemLanguageOverride_;
+  std::vector<std::string> openedURLs_;
 };
 
 }  // namespace wz

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -19,6 +20,7 @@
 #include "platform/app.h"
 #include "platform/frame_times.h"
 #include "platform/math.h"
+#include "platform/render.h"
 
 namespace wz {
 
@@ -26,7 +28,7 @@ class SceneObject;
 class Component;
 class Scene;
 class Engine;
-class Renderer;
+class Camera;
 class AudioDevice;
 class Input;
 class PhysicsWorld;
@@ -475,8 +477,13 @@ class Engine : public App {
   // physics steps, updates, tweens, late updates, drawing, then end-of-frame
   // destruction and scene change.
   void Frame(float unscaledDt);
+  // Ends the frame loop after this frame: Run returns `exitCode`, Advance stops.
   void Quit(int exitCode = 0) { quit_ = true; exitCode_ = exitCode; }
   bool quitRequested() const { return quit_; }
+  int exitCode() const { return exitCode_; }
+  // What closing the window does (the player's close, in the frame's
+  // input): with a handler the game answers it, without one the loop ends.
+  void SetCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
 
   bool SaveScreenshot(const std::string& pngPath);
   // A recording being made of this game, or a replay driving it; the engine
@@ -487,6 +494,12 @@ class Engine : public App {
   // Each frame's own work, kept when config().frameTimes is on.
   const FrameTimes& frameTimes() const { return frameTimes_; }
   FrameTimes& frameTimes() { return frameTimes_; }
+  // Draws what `cam` sees into a picture of its own, leaving the window's
+  // picture alone: the world over the camera's background, or over nothing
+  // when `transparent`, and the interface when `cam` is the main camera. The
+  // picture holds the camera's whole view, without the window's bars. None,
+  // with an error line, when nothing can draw it.
+  std::optional<Image> RenderCamera(Camera& cam, int width, int height, bool transparent);
 
   // Hands an action from any thread to the main thread. True when it is
   // accepted: it then runs exactly once, on the main thread, after every
@@ -538,6 +551,7 @@ class Engine : public App {
   int exitCode_ = 0;
   FrameTimes frameTimes_;
   std::unique_ptr<GameRecord> record_;
+  std::function<void()> onClose_;
 };
 
 }  // namespace wz

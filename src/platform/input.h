@@ -1,7 +1,7 @@
 #pragma once
 // Input: pointers (the mouse and fingers), the mouse wheel, the game's keys
-// and the app's pause and focus changes, fed through one event queue by the
-// window and by tests alike.
+// the app's pause and focus changes and the player's close of the window,
+// fed through one event queue by the window and by tests alike.
 #include <deque>
 #include <vector>
 
@@ -22,7 +22,8 @@ struct InputEvent {
     Paused,
     Resumed,
     FocusLost,
-    FocusGained
+    FocusGained,
+    WindowClose
   } type;
   Vec2 screen;  // pointer and wheel events: output pixels, y down
   Key key = Key::Escape;
@@ -54,6 +55,8 @@ class Input {
   // Minimised or sent to the background (true), back again (false).
   void AppPaused(bool paused) { Push({paused ? InputEvent::Type::Paused : InputEvent::Type::Resumed, {}}); }
   void AppFocus(bool focused) { Push({focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost, {}}); }
+  // The player closed the window (its close button, the window manager).
+  void CloseWindow() { Push({InputEvent::Type::WindowClose, {}}); }
 
   // State for this frame, read by game code.
   bool GetKey(Key k) const { return held_[int(k)]; }

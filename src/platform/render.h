@@ -3,6 +3,7 @@
 // software renderer on an off-screen surface when headless). Coordinates are
 // output pixels, y down.
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,22 @@ struct Vertex {
 };
 
 enum class FontWeight { Regular, Bold };
+
+// A picture in memory: 8-bit RGBA with straight (not premultiplied) alpha,
+// rows from the top.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;        // width * height * 4 bytes
+  Color Pixel(int x, int y) const;  // transparent black outside
+};
+
+// The PNG file bytes of an image. Empty, with the reason in `error`, when it
+// cannot be encoded.
+std::vector<uint8_t> EncodePng(const Image& image, std::string* error = nullptr);
+// A picture file's bytes (a download: PNG, JPEG, GIF, BMP or SVG at its own
+// size) as an image. None, with the reason in `error`, when the bytes are not
+// a picture this build can read.
+std::optional<Image> DecodeImage(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 class Renderer {
  public:
@@ -67,6 +84,8 @@ class Renderer {
   // Pictures: SVG rasterised at the asked size, PNG as it is. Null and an
   // error line when the file cannot be read. Cached by path and size.
   virtual TexturePtr LoadImage(const std::string& path, int width, int height) = 0;
+  // A texture of a picture in memory; null and an error line when it cannot be made.
+  virtual TexturePtr CreateTexture(const Image&) { return nullptr; }
   // Text rendered white (tint it when drawing); cached.
   virtual TexturePtr RenderText(const std::string& utf8, int pixelSize, FontWeight weight) = 0;
   // Size of a text without rendering it.
@@ -75,6 +94,17 @@ class Renderer {
   virtual bool SavePng(const std::string& path) = 0;
   // Reads one pixel of the last drawn frame (tests).
   virtual Color ReadPixel(int x, int y) = 0;
+
+  // Render-to-texture. A new target is wholly transparent. While one is set,
+  // every draw goes into it and width() and height() are its size; null sets
+  // the output back. A renderer that cannot draw into textures gives null,
+  // false and none.
+  virtual TexturePtr MakeRenderTarget(int /*width*/, int /*height*/) { return nullptr; }
+  virtual bool SetRenderTarget(const Texture* target) { return target == nullptr; }
+  // A target's pixels. Drawing blends into a target as onto any picture, so
+  // a pixel that started transparent holds its colour times its coverage;
+  // that is divided out here, and edges keep their true colour.
+  virtual std::optional<Image> ReadTarget(const Texture& /*target*/) { return std::nullopt; }
 };
 
 }  // namespace wz

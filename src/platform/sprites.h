@@ -18,13 +18,23 @@ struct Sprite {
   int nativeHeight = 256;
   float pixelsPerUnit = 100;
   Vec2 pivot{0.5f, 0.5f};
+  // A picture made in memory (a download) instead of an asset file; drawn at
+  // its own resolution and scaled.
+  std::shared_ptr<const Image> image;
   Vec2 worldSize() const { return {nativeWidth / pixelsPerUnit, nativeHeight / pixelsPerUnit}; }
   // The texture rasterised for a size on screen (cached per size bucket).
   TexturePtr TextureFor(Renderer& r, int pixelWidth, int pixelHeight) const;
+
+ private:
+  // The texture of `image`, made once for the renderer that drew it.
+  mutable TexturePtr imageTexture_;
+  mutable const Renderer* imageRenderer_ = nullptr;
 };
 using SpritePtr = std::shared_ptr<Sprite>;
 SpritePtr LoadSprite(const std::string& path, int nativeWidth, int nativeHeight,
                      float pixelsPerUnit = 100);
+// A sprite of a picture in memory (see DecodeImage), its native size the image's.
+SpritePtr SpriteFromImage(Image image, float pixelsPerUnit = 100);
 
 // The world camera: orthographic, y up. orthographicSize is half the visible
 // height in world units; the width follows the viewport's aspect. The camera

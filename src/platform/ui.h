@@ -174,11 +174,33 @@ class Label : public Graphic {
   bool wrap = false;     // break lines at the rectangle's width
   bool outline = false;  // dark outline for labels over pictures
   Color outlineColor = Color::Hex(0x5D4037);
+  // Text too big for the rectangle is drawn smaller until it fits (wrapped
+  // labels: every line between words, all lines within the height), down to
+  // a quarter of fontSize; nothing is cut or spills.
+  bool shrinkToFit = false;
+  // A scale of the label's own object (a punch) grows the text only as far
+  // as its rectangle at rest allows, fitted as above, so the punch never
+  // spills over the labels and buttons beside it.
+  bool keepScaleInBox = false;
   void SetText(std::string t) { text = std::move(t); }
+  // Pixel size the text is drawn at for a rectangle of `w` x `h` output
+  // pixels when it would be `px` unshrunk.
+  int FittedPixelSize(Renderer& r, int px, float w, float h);
   void DrawUI(Renderer& r, RectF screenRect, float alpha) override;
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<Label>(*this);
   }
+
+ private:
+  // The last fit, so an unchanged label is measured once.
+  struct Fit {
+    std::string text;
+    int px = 0;
+    float w = -1, h = -1;
+    bool wrap = false;
+    FontWeight weight = FontWeight::Regular;
+    int fitted = 0;
+  } fit_;
 };
 
 // Click handlers that can be added, removed by key and all removed.
@@ -246,6 +268,8 @@ Graphic* RaycastUI(Vec2 screen);
 // Engine hooks: route this frame's pointer events, draw every canvas.
 struct InputEvent;
 void RoutePointerEvents(const std::vector<InputEvent>& events);
+// Lets go of every press without a click (an overlay took the app over).
+void ReleasePointerPresses();
 void DrawInterface(Renderer& r);
 
 }  // namespace wz

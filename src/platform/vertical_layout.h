@@ -17,6 +17,8 @@ class VerticalLayout : public ComponentBase<VerticalLayout> {
   LayoutAlign align = LayoutAlign::Center;  // across the width
   // The layout's own height follows its children (content that scrolls).
   bool fitHeight = true;
+  // The last child on top and the first at the bottom (a list that grows upwards).
+  bool reverse = false;
 
   // Lays the children out now. It also runs after every frame's updates, so
   // a child added or resized this frame is in place before anything is drawn;

@@ -25,6 +25,22 @@ inline std::string LeaderboardEmpty() {
   return Pick("Войдите, чтобы увидеть лучших игроков", "Sign in to see the top players",
               "En iyi oyuncuları görmek için giriş yapın");
 }
+inline std::string LeaderboardUnavailable() {
+  return Pick("Таблицу лидеров сейчас не загрузить", "The leaderboard cannot be loaded right now",
+              "Liderlik tablosu şu anda yüklenemiyor");
+}
+inline std::string LeaderboardNoScores() {
+  return Pick("Здесь пока нет результатов", "No scores here yet", "Burada henüz skor yok");
+}
+inline std::string MapTitle() { return Pick("Коллекция", "Collection", "Koleksiyon"); }
+inline std::string SettingsTitle() { return Pick("Настройки", "Settings", "Ayarlar"); }
+inline std::string Music() { return Pick("Музыка", "Music", "Müzik"); }
+inline std::string Sounds() { return Pick("Звуки", "Sounds", "Sesler"); }
+inline std::string Language() { return Pick("Язык", "Language", "Dil"); }
+inline std::string Leaderboard() { return Pick("Рекорды", "Leaderboard", "Liderlik tablosu"); }
+inline std::string Achievements() { return Pick("Достижения", "Achievements", "Başarımlar"); }
+inline std::string RateGame() { return Pick("Оценить игру", "Rate the game", "Oyunu değerlendir"); }
+inline std::string Restart() { return Pick("Начать заново", "Restart", "Yeniden başla"); }
 // The notice shown when the data folder cannot take saves.
 inline std::string SavingOff() {
   return Pick("Прогресс не сохраняется: папка недоступна",

@@ -15,25 +15,16 @@ void SavingOffNotice::Build() {
   SceneObject* canvas = ui::MakeCanvas("SavingOffCanvas", 90);
   auto* notice = canvas->AddComponent<SavingOffNotice>();
 
-  // In the strip below the field's frame, so it covers nothing in play.
-  auto* panel = ui::MakeImage(canvas, "SavingOffPanel", palette::Panel);
-  panel->shadow = true;
-  panel->cornerRadius = 30;
-  panel->raycastTarget = false;
-  ui::RectOf(panel->object())->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Size({1000, 80}).Pos({0, 12});
-  notice->group = panel->object()->AddComponent<AlphaGroup>();
+  // In the strip below the field's frame, so it covers nothing in play; it
+  // looks like the game's toasts, with a red mark.
+  ui::NoticeStrip strip =
+      ui::MakeNoticeStrip(canvas, "SavingOffPanel", {1000, 80}, palette::Warning, "!", 32);
+  ui::RectOf(strip.panel)->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos({0, 12});
+  notice->group = strip.panel->AddComponent<AlphaGroup>();
   notice->group->alpha = 0;
   notice->group->blocksRaycasts = false;
-
-  auto* mark = ui::MakeImage(panel->object(), "Mark", palette::Warning, ImageShape::Circle);
-  mark->raycastTarget = false;
-  ui::RectOf(mark->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({50, 50}).Pos({18, 0});
-  ui::RectOf(ui::MakeLabel(mark->object(), "Sign", "!", 38, palette::TextLight)->object())->Stretch();
-
-  auto* text = ui::MakeLabel(panel->object(), "Text", "", 32, palette::Text, FontWeight::Regular);
-  ui::RectOf(text->object())->Anchor({0, 0}, {1, 1}).Size({-110, 0}).Pos({40, 0});
-  notice->label = text;
-  panel->object()->SetActive(false);
+  notice->label = strip.text;
+  strip.panel->SetActive(false);
 }
 
 // Moved out of the loading scene once it is live: objects built with a scene

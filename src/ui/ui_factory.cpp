@@ -3,6 +3,7 @@
 #include "platform/vertical_layout.h"
 #include "ui/camera_crop.h"
 #include "ui/palette.h"
+#include "ui/transparent_screenshot.h"
 
 namespace ui {
 
@@ -12,6 +13,7 @@ wz::Camera* MakeMainCamera() {
   cam->background = palette::Background;
   cam->bars = palette::Letterbox;
   obj->AddComponent<CameraCrop>()->targetAspect = {wz::kReferenceWidth, wz::kReferenceHeight};
+  obj->AddComponent<TransparentScreenshot>();  // the development screenshot key
   return cam;
 }
 
@@ -52,6 +54,8 @@ wz::Label* MakeLabel(wz::SceneObject* parent, const std::string& name, const std
   label->fontSize = fontSize;
   label->color = color;
   label->weight = weight;
+  // Every text of the game's interface fits its box in every language.
+  label->shrinkToFit = true;
   return label;
 }
 
@@ -68,6 +72,25 @@ wz::Button* MakeButton(wz::SceneObject* parent, const std::string& name, const s
     RectOf(label->object())->Stretch();
   }
   return button;
+}
+
+NoticeStrip MakeNoticeStrip(wz::SceneObject* parent, const std::string& name, wz::Vec2 size, wz::Color mark,
+                            const std::string& sign, float fontSize) {
+  auto* panel = MakeImage(parent, name, palette::Panel);
+  panel->shadow = true;
+  panel->cornerRadius = std::min(40.f, size.y / 2);
+  panel->raycastTarget = false;  // a message never stops a tap
+  RectOf(panel->object())->Size(size);
+  const float markSize = std::min(72.f, size.y - 28);
+  auto* dot = MakeImage(panel->object(), "Mark", mark, wz::ImageShape::Circle);
+  dot->raycastTarget = false;
+  RectOf(dot->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({markSize, markSize}).Pos({24, 0});
+  RectOf(MakeLabel(dot->object(), "Sign", sign, markSize * 0.75f, palette::TextLight)->object())->Stretch();
+  auto* text = MakeLabel(panel->object(), "Text", "", fontSize, palette::Text, wz::FontWeight::Regular);
+  text->wrap = true;
+  const float left = 24 + markSize + 24;
+  RectOf(text->object())->Anchor({0, 0}, {1, 1}).Pivot({0, 0.5f}).Size({-left - 32, -16}).Pos({left, 0});
+  return {panel->object(), text};
 }
 
 wz::SceneObject* MakeBlocker(wz::SceneObject* parent, const std::string& name, wz::Color color) {

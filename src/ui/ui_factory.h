@@ -23,11 +23,21 @@ wz::SceneObject* MakeRect(wz::SceneObject* parent, const std::string& name);
 wz::ImageView* MakeImage(wz::SceneObject* parent, const std::string& name, wz::Color color,
                          wz::ImageShape shape = wz::ImageShape::RoundedRect);
 wz::ImageView* MakeSpriteImage(wz::SceneObject* parent, const std::string& name, wz::SpritePtr sprite);
+// A label whose text shrinks to fit its box (shrinkToFit).
 wz::Label* MakeLabel(wz::SceneObject* parent, const std::string& name, const std::string& text,
                      float fontSize, wz::Color color, wz::FontWeight weight = wz::FontWeight::Bold);
 // A rounded button with a label child; returns the button.
 wz::Button* MakeButton(wz::SceneObject* parent, const std::string& name, const std::string& text,
                        wz::Color color, wz::Vec2 size);
+// A message strip: a white rounded panel of `size` with a round mark of
+// `mark` colour showing `sign` at its left and the text beside it (empty at
+// first, `fontSize`, wrapped and shrunk to fit). Toasts and notices share it.
+struct NoticeStrip {
+  wz::SceneObject* panel;
+  wz::Label* text;
+};
+NoticeStrip MakeNoticeStrip(wz::SceneObject* parent, const std::string& name, wz::Vec2 size, wz::Color mark,
+                            const std::string& sign, float fontSize);
 // A full-screen blocker that dims what lies under it; hidden at first.
 wz::SceneObject* MakeBlocker(wz::SceneObject* parent, const std::string& name, wz::Color color);
 wz::Rect* RectOf(wz::SceneObject* obj);

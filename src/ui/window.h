@@ -22,7 +22,7 @@
 //     }
 //     void OnStart() override { buttonClose->AddListener([this] { Hide(); }); }
 //     void Show() { Open(); /* fill the window */ }
-//     void Hide() { Close(); /* save what changed */ }
+//     void Hide() override { Close(); /* save what changed */ }
 //     wz::Button* buttonClose = nullptr;
 //   };
 //
@@ -56,6 +56,9 @@ class Window : public wz::Component {
   void Open();
   void Close();
   bool isOpen() const { return open_; }
+  // What the Back key and a window's close button do: closes it. A window
+  // that saves, reports or gives the game its time back overrides it.
+  virtual void Hide() { Close(); }
 
   void RemapReferences(const wz::CloneMap& map) override;
 

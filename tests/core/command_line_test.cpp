@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gameplay/windows_on_demand.h"
 #include "support/game_fixture.h"
 #include "support/run_wobble.h"
 
@@ -34,6 +36,34 @@ TEST(CommandLine, HelpUnknownFlagsAndBadCombinations) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.output.find("Usage"), std::string::npos);
   EXPECT_EQ(RunWobble("--bot").status, 2);  // the bot needs --headless
+}
+
+TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
+  // Same seed, same run: only the window opened at the start changes the picture.
+  test::TempDir dir;
+  std::map<std::string, std::string> pictures;
+  for (const std::string open : {"", "settings", "confirm-exit"}) {
+    const std::string png = dir.path() + "/" + (open.empty() ? "none" : open) + ".png";
+    // The game scene is up once the games services' sign-in has answered.
+    Result r = RunWobble("--headless --seed 5 --seconds 4 --screenshot " + png +
+                         (open.empty() ? "" : " --open " + open));
+    ASSERT_EQ(r.status, 0) << r.output;
+    pictures[open] = ReadText(png);
+  }
+  EXPECT_TRUE(pictures[""] != pictures["settings"]) << "the settings did not open";
+  EXPECT_TRUE(pictures[""] != pictures["confirm-exit"]) << "the question did not open";
+  EXPECT_TRUE(pictures["settings"] != pictures["confirm-exit"]);
+
+  Result unknown = RunWobble("--headless --open shop-of-wonders --seconds 1");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find(
+                "--open: 'shop-of-wonders' is not a window; the windows are: settings, map, new-animal"),
+            std::string::npos)
+      << unknown.err;
+  for (const std::string& name : WindowsOnDemand::Names())
+    EXPECT_NE(unknown.err.find(name), std::string::npos) << name;
+  EXPECT_EQ(RunWobble("--open settings").status, 2);  // pictures and checks are headless
+  EXPECT_NE(RunWobble("--help").out.find("--open"), std::string::npos);
 }
 
 TEST(CommandLine, ABrokenAssetStopsTheStartWithAMessageNamingIt) {
@@ -207,7 +237,12 @@ TEST(CommandLine, TheGameKeepsThePreviousLogAndMakesItsFilesPrivate) {
   for (const std::string& folder : {dir.path() + "/new", data})
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
   int files = 0;
-  for (auto& entry : fs::directory_iterator(data)) {
+  // The games services' cloud folder sits inside too, with its own folders.
+  for (auto& entry : fs::recursive_directory_iterator(data)) {
+    if (entry.is_directory()) {
+      EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_all) << entry.path();
+      continue;
+    }
     EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
         << entry.path();
     ++files;
@@ -277,6 +312,21 @@ TEST(CommandLine, ThePlayersFolderFollowsTheXdgRulesAndSavesNeverMakesIt) {
     EXPECT_TRUE(fs::is_empty(home)) << c.env << ": the inspector made a folder";
     EXPECT_FALSE(fs::exists(dir.path() + "/xdg")) << c.env;
   }
+}
+
+TEST(CommandLine, TheStandInsReadTheFileTheyAreGiven) {
+  test::TempDir data, files;
+  const std::string settings = files.path() + "/no-fill.json";
+  std::ofstream(settings) << R"({"ads": {"fillRate": 0}, "adverts": 1})";
+  Result r = RunWobble("--headless --seconds 0.1 --data-dir " + data.path() + " --stand-ins " + settings);
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string log = ReadText(data.path() + "/wobble.log");
+  EXPECT_NE(log.find("Stand-in settings from " + settings), std::string::npos) << log;
+  EXPECT_NE(log.find("unknown section \"adverts\" ignored"), std::string::npos) << log;
+
+  Result missing = RunWobble("--headless --seconds 0.1 --stand-ins " + files.path() + "/none.json");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("--stand-ins"), std::string::npos) << missing.err;
 }
 
 }  // namespace

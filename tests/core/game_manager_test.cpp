@@ -33,6 +33,7 @@ Label* FindLabel(const std::string& name) {
 }
 
 TEST_F(GameManagerTest, FirstStartShowsRussianLoadingTextAndOpensTheGameAfterSignInFails) {
+  WriteStandInSettings(R"({"gamesServices": {"signIn": "error", "latencySeconds": 0}})");
   StartApp({.startGame = false});
   Advance(1.f / 60);
   ASSERT_NE(FindLabel("LoadingLabel"), nullptr);

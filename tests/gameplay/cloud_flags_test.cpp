@@ -9,6 +9,8 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "gameplay/jelly.h"
+#include "monetisation/add_game_shortcut_ui.h"
+#include "monetisation/shop_window.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
@@ -98,6 +100,18 @@ TEST_F(CloudFlagsTest, EachSaveAsksForTheCloudCopyAsItsRuleSays) {
        [] {},
        [this] { manager()->RestartGame(); },
        {1, 1, 0}},
+      {"a coin pack bought: the statistics",
+       [] {},
+       [this] { manager()->PurchaseSuccessEvent("coins2"); },
+       {1, 0, 0}},
+      {"the shortcut installed: its coins wait for the next save",
+       [] {},
+       [this] { controller()->shopWindow->addGameShortcutUI->Success(); },
+       {0, 0, 0}},
+      {"a rating request saves the statistics on the device alone",
+       [] {},
+       [this] { controller()->ReviewSentEvent(true); },
+       {0, 0, 0}},
   };
   for (const auto& c : cases) {
     StartFreshApp();

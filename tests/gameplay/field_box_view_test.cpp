@@ -35,10 +35,9 @@ class FieldBoxViewTest : public ::testing::Test {
   Vec3 LeftWall() const { return {view->left - view->frame / 2, 0, 0}; }
 };
 
-TEST_F(FieldBoxViewTest, ShowsTheFrameTheInsideAndTheHills) {
+TEST_F(FieldBoxViewTest, ShowsTheFrameAndTheInside) {
   EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
   EXPECT_TRUE(Near(At({0, 0, 0}), palette::FieldInside));
-  EXPECT_TRUE(Near(At({-5.f, -9.2f, 0}), palette::BackgroundLow));
 }
 
 TEST_F(FieldBoxViewTest, IsPaintedAgainWhenTheCameraTheOutputOrTheBoxChange) {

@@ -10,6 +10,8 @@
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
+#include "monetisation/advert_manager.h"
+#include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/engine.h"
 #include "platform/event_bus.h"
@@ -214,9 +216,22 @@ TEST_F(TimeRulesTest, RulesOnRealTimeRunOnWhileTheGameIsPaused) {
          EXPECT_TRUE(AdvanceUntil([this] { return bool(controller()->lastAnimal); }, 2));
          return [this] { return controller()->canSaveGameField; };
        }},
-      {"the sign-in one second after the start, then the game scene",
+      {"the advert break's next number 0.75 s after the first",
        [this]() -> Probe {
-         StartFreshApp({.startGame = false});
+         EXPECT_TRUE(WaitUntilHolding());
+         AdvertManager::Instance().CacheInterstitial();
+         EXPECT_TRUE(AdvanceUntil([] { return AdvertManager::Instance().IsInterstitialReady(); }, 3));
+         controller()->SetTimeForAd(-1);
+         PressSpace();
+         TimerBeforeAd* timer = controller()->timerBeforeAdWindow;
+         return [timer] { return timer->counter < TimerBeforeAd::kCount - 1; };
+       }},
+      {"the sign-in one second after the start, the cloud copy's answers, then the game scene",
+       [this]() -> Probe {
+         StopApp();
+         data_ = std::make_unique<test::TempDir>();
+         WriteStandInSettings(R"({"gamesServices": {"latencySeconds": 0.05}})");
+         StartApp({.startGame = false});
          return [this] { return controller() != nullptr; };
        }},
   };

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <thread>
@@ -23,25 +24,16 @@
 #include "persistence/player_stats_storage.h"
 #include "platform/file_store.h"
 #include "platform/json.h"
+#include "services/cloud_copy.h"
 #include "support/game_fixture.h"
+#include "support/headless_game_process.h"
 
 namespace {
 
 pid_t StartGame(const std::string& dataDir, bool bot = true, const char* seconds = "100000") {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("WOBBLE_QUIET_LOG", "1", 1);
-    if (bot)
-      execl(WOBBLE_BINARY, WOBBLE_BINARY, "--headless", "--bot", "--seconds", seconds, "--data-dir",
-            dataDir.c_str(), "--assets", WOBBLE_ASSETS_DIR, static_cast<char*>(nullptr));
-    else
-      execl(WOBBLE_BINARY, WOBBLE_BINARY, "--headless", "--seconds", seconds, "--data-dir", dataDir.c_str(),
-            "--assets", WOBBLE_ASSETS_DIR, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
+  std::vector<std::string> args = {"--seconds", seconds};
+  if (bot) args.push_back("--bot");
+  return test::StartHeadlessGame(dataDir, args);
 }
 
 TEST(CrashSafety, KillingTheGameMidPlayNeverBreaksASave) {
@@ -212,6 +204,47 @@ TEST(CrashSafety, AKillAroundMergesNeverPaysAMergeTwiceNorLosesOne) {
     EXPECT_LT(after.field.size(), start.size()) << "killed at write " << k << ": the pairs merged";
   }
   EXPECT_GT(killed, 4);
+}
+
+TEST(CrashSafety, AKillDuringACloudCommitNeverLeavesTheCloudCopyUnreadable) {
+  test::TempDir base;
+  const std::string dir = base.path() + "/zoo", cloud = dir + "/cloud";
+  const std::string saves =
+      cloud + "/players/Player/saves/" + GooglePlayManager::GOOGLE_DEFAULT_SAVED_GAME_NAME;
+  std::filesystem::create_directories(saves);  // watched from the start
+  int committed = 0;
+  // Every other write in the saved game's folder (a version's temporary file
+  // closed, renamed into place, an old version removed), over several
+  // commits: the bot plays, and the kill lands a moment after the write.
+  for (int k = 1; k <= 15; k += 2) {
+    pid_t pid;
+    {
+      FolderWrites writes(saves);
+      pid = StartGame(dir);
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(writes.WaitFor(k, pid)) << "the game ended by itself";
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+      if (entry.path().extension() != ".json") continue;  // what a kill left half-written is not a version
+      std::ifstream in(entry.path());
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_FALSE(wz::json::Json::parse(text, nullptr, false).is_discarded())
+          << entry.path() << " write " << k;
+    }
+    auto copy = test::ReadCloudCopy(cloud);
+    ASSERT_TRUE(copy) << "killed at write " << k;
+    if (!copy->readable) {
+      // Only the saved game as the first open makes it, before any commit.
+      EXPECT_EQ(committed, 0) << "killed at write " << k;
+      continue;
+    }
+    ++committed;
+    EXPECT_TRUE(PlayerStatsStorage::ParseJson(copy->bundle.playerStats, false)) << "killed at write " << k;
+    EXPECT_NO_THROW(GameFieldStorage::ParseJsonList(copy->bundle.gamefield, false));
+  }
+  EXPECT_GT(committed, 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/sprites.h"
 
 namespace wz {
 namespace {
@@ -31,6 +33,14 @@ bool Near(Color a, Color b, float tolerance = 2.f / 255) {
 std::string Describe(Color c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
          ", " + std::to_string(c.a) + ")";
+}
+
+// A loaded picture as RGBA bytes (the loaded one is freed); null stays null.
+SDL_Surface* AsRgba(SDL_Surface* loaded) {
+  if (!loaded) return nullptr;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  return rgba;
 }
 
 class SdlRendererTest : public ::testing::Test {
@@ -405,11 +415,8 @@ TEST_F(SdlRendererTest, SavePngWritesTheFrame) {
   r->FillRect({0, 0, 540, 480}, kInk);
   std::string png = (dir / "frame.png").string();
   ASSERT_TRUE(r->SavePng(png));
-  SDL_Surface* loaded = IMG_Load(png.c_str());
-  ASSERT_NE(loaded, nullptr) << IMG_GetError();
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_NE(rgba, nullptr);
+  SDL_Surface* rgba = AsRgba(IMG_Load(png.c_str()));
+  ASSERT_NE(rgba, nullptr) << IMG_GetError();
   EXPECT_EQ(rgba->w, 540);
   EXPECT_EQ(rgba->h, 960);
   auto pixel = [&](int x, int y) {
@@ -423,6 +430,101 @@ TEST_F(SdlRendererTest, SavePngWritesTheFrame) {
   log::Capture capture;
   EXPECT_FALSE(r->SavePng((dir / "no-such-folder" / "x.png").string()));
   EXPECT_TRUE(capture.Contains(log::Level::Error, "x.png"));
+}
+
+TEST_F(SdlRendererTest, ARenderTargetTakesTheDrawingAndGivesTheOutputBackUntouched) {
+  TexturePtr target = r->MakeRenderTarget(200, 100);
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(r->SetRenderTarget(target.get()));
+  EXPECT_EQ(r->width(), 200);
+  EXPECT_EQ(r->height(), 100);
+  r->FillRect({0, 0, 50, 100}, kInk);
+  Color halfInk = kInk;
+  halfInk.a = 0.5f;
+  r->FillRect({100, 0, 50, 100}, halfInk);
+  // Drawn twice at half coverage: three quarters, still the ink's own colour.
+  r->FillRect({150, 0, 50, 100}, halfInk);
+  r->FillRect({150, 0, 50, 100}, halfInk);
+  ASSERT_TRUE(r->SetRenderTarget(nullptr));
+  EXPECT_EQ(r->width(), 540);
+  EXPECT_EQ(r->height(), 960);
+  ExpectPixel({25, 50}, kBackground);
+
+  std::optional<Image> image = r->ReadTarget(*target);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->width, 200);
+  ASSERT_EQ(image->height, 100);
+  struct Case {
+    int x;
+    Color want;
+  } cases[] = {{25, kInk}, {75, {0, 0, 0, 0}}, {125, halfInk}, {175, {kInk.r, kInk.g, kInk.b, 0.75f}}};
+  for (const Case& c : cases) {
+    Color got = image->Pixel(c.x, 50);
+    EXPECT_TRUE(Near(got, c.want, 3.f / 255))
+        << "at " << c.x << ": got " << Describe(got) << ", want " << Describe(c.want);
+  }
+}
+
+TEST_F(SdlRendererTest, APngEncodedInMemoryReadsBackPixelForPixel) {
+  Image image;
+  image.width = 3;
+  image.height = 2;
+  image.rgba = {255, 0,  0,  255, 0,   255, 0,   128, 0, 0, 0, 0,  //
+                10,  20, 30, 40,  255, 255, 255, 255, 1, 2, 3, 255};
+  std::string error;
+  std::vector<uint8_t> png = EncodePng(image, &error);
+  ASSERT_FALSE(png.empty()) << error;
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
+  SDL_Surface* rgba = AsRgba(IMG_Load_RW(SDL_RWFromConstMem(png.data(), int(png.size())), 1));
+  ASSERT_NE(rgba, nullptr) << IMG_GetError();
+  ASSERT_EQ(rgba->w, 3);
+  ASSERT_EQ(rgba->h, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(static_cast<const Uint8*>(rgba->pixels)[y * rgba->pitch + x * 4 + c],
+                  image.rgba[size_t((y * 3 + x) * 4 + c)])
+            << x << ", " << y << " channel " << c;
+  SDL_FreeSurface(rgba);
+
+  image.rgba.pop_back();
+  EXPECT_TRUE(EncodePng(image, &error).empty());
+  EXPECT_FALSE(error.empty());
+}
+
+// Downloads (currency pictures, leaderboard photos) arrive as bytes: they
+// decode to the same pixels, draw as sprites, and what is not a picture fails.
+TEST_F(SdlRendererTest, PictureBytesDecodeAndDrawAsASprite) {
+  Image image;
+  image.width = 2;
+  image.height = 2;
+  image.rgba = {32, 80, 192, 255, 32, 80, 192, 255,  //
+                32, 80, 192, 255, 255, 0, 0, 100};
+  std::vector<uint8_t> png = EncodePng(image);
+  ASSERT_FALSE(png.empty());
+  std::optional<Image> back = DecodeImage(png);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->width, 2);
+  EXPECT_EQ(back->height, 2);
+  EXPECT_EQ(back->rgba, image.rgba);
+
+  SpritePtr sprite = SpriteFromImage(*back);
+  EXPECT_EQ(sprite->nativeWidth, 2);
+  TexturePtr tex = sprite->TextureFor(*r, 64, 64);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(sprite->TextureFor(*r, 128, 128), tex) << "made once, scaled when drawn";
+  r->DrawTexture(*tex, {100, 100, 40, 40}, 0, Color::White());
+  EXPECT_TRUE(Near(r->ReadPixel(105, 105), kInk, 3.f / 255)) << Describe(r->ReadPixel(105, 105));
+
+  const std::vector<std::vector<uint8_t>> notPictures = {
+      {}, {'<', 'h', 't', 'm', 'l', '>'}, std::vector<uint8_t>(png.begin(), png.begin() + 20)};
+  for (const auto& bytes : notPictures) {
+    std::string error;
+    EXPECT_FALSE(DecodeImage(bytes, &error).has_value()) << bytes.size() << " bytes";
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_renderer.h"
+#include "platform/app.h"
 #include "support/temp_dir.h"
 
 namespace wz {
@@ -338,6 +339,85 @@ TEST_F(SdlWindowTest, PollEventsDrainsSdlAndStopsOnQuit) {
   ASSERT_EQ(SDL_PushEvent(&key), 1);
   EXPECT_FALSE(window.PollEvents(input));
   EXPECT_EQ(input.BeginFrame().size(), 1u);  // events after the quit still arrive
+}
+
+TEST_F(SdlWindowTest, ClosingTheWindowIsACloseRequestAndTheLoopGoesOn) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(window.sdl());
+  ASSERT_EQ(SDL_PushEvent(&close), 1);
+  EXPECT_TRUE(window.PollEvents(input));
+  auto events = input.BeginFrame();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, T::WindowClose);
+}
+
+// The one window open now (the engine's).
+Uint32 OpenWindowId() {
+  Uint32 found = 0;
+  for (Uint32 id = 1; id < 100000 && !found; ++id)
+    if (SDL_GetWindowFromID(id)) found = id;
+  return found;
+}
+
+struct RunCase {
+  const char* name;
+  int closes;        // the player's closes waiting when the loop starts
+  bool systemQuit;   // then the system's quit request (a signal)
+  bool handler;      // the game answers the close
+  int expectedAsks;  // times the handler ran
+};
+
+TEST(WindowLoop, ClosingTheWindowGoesToTheGameAndTheSystemsQuitEndsTheLoop) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const RunCase cases[] = {
+      {"no game to answer: the loop ends", 1, false, false, 0},
+      {"the game asks first and leaves on the second close", 2, false, true, 2},
+      {"the system's quit ends the loop at once", 1, true, true, 0},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    EngineConfig config;
+    config.headless = false;
+    config.audio = false;
+    config.dataDir = dir.path();
+    Engine engine(config);
+    SceneManager::Register("Window", 0, [](Scene&) {});
+    int asks = 0;
+    if (c.handler)
+      engine.SetCloseHandler([&] {
+        if (++asks == 2) engine.Quit(0);
+      });
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = OpenWindowId();
+    ASSERT_NE(close.window.windowID, 0u);
+    for (int i = 0; i < c.closes; ++i) ASSERT_EQ(SDL_PushEvent(&close), 1);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    if (c.systemQuit) {
+      ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    }
+    // A loop that never ends is ended by the system's quit after a while,
+    // so a broken close fails here instead of hanging.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    SDL_TimerID backstop = SDL_AddTimer(
+        5000,
+        [](Uint32, void*) -> Uint32 {
+          SDL_Event q{};
+          q.type = SDL_QUIT;
+          SDL_PushEvent(&q);
+          return 0;
+        },
+        nullptr);
+    EXPECT_EQ(engine.Run("Window"), 0);
+    SDL_RemoveTimer(backstop);
+    EXPECT_EQ(asks, c.expectedAsks);
+  }
 }
 
 SDL_Event WheelEvent(float notches, int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL,

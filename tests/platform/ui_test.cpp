@@ -427,6 +427,145 @@ TEST(InterfaceDrawing, LabelsAlignWrapAndOutline) {
   EXPECT_TRUE(r.calls.empty());
 }
 
+TEST(InterfaceDrawing, LabelsThatShrinkToFitStayWholeInsideTheirRectangle) {
+  HeadlessEngine host;
+  FakeRenderer r;  // characters are half the pixel size wide, lines 1.2 sizes tall
+  SceneObject* o = MakeRect(MakeCanvas(), [](Rect& x) { x.Size({200, 100}); });  // 100 x 50 on screen
+  auto* label = o->AddComponent<Label>();
+  label->fontSize = 40;  // 20 px: 10 px a character
+  label->shrinkToFit = true;
+  auto drawn = [&] {
+    r.calls.clear();
+    DrawInterface(r);
+    std::vector<FakeRenderer::Call> out = r.Only("text");
+    return out;
+  };
+  struct Case {
+    const char* name;
+    const char* text;
+    bool wrap;
+    std::vector<std::string> lines;
+    int px;
+  } cases[] = {
+      {"fits as it is", "Ёжик", false, {"Ёжик"}, 20},
+      // 19 characters at 10 px would be 190 px: drawn at 10 px, 95 px wide.
+      {"one line shrunk by its width", "Выбирайте животное!", false, {"Выбирайте животное!"}, 10},
+      // Two lines of whole words fit at full size.
+      {"wrapped lines between words", "Необходимо купить", true, {"Необходимо", "купить"}, 20},
+      // 16 characters: rather smaller than broken in the middle.
+      {"a long word is never broken", "Необходимокупить", true, {"Необходимокупить"}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label->text = c.text;
+    label->wrap = c.wrap;
+    auto texts = drawn();
+    std::vector<std::string> lines;
+    for (auto& t : texts) {
+      lines.push_back(t.what);
+      EXPECT_LE(t.rect.w, 100.5f) << t.what;
+    }
+    EXPECT_EQ(lines, c.lines);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].size, c.px);
+    EXPECT_LE(texts.size() * texts[0].size * 1.2f, 50.5f);
+  }
+  // Without the setting the text keeps its size and runs over.
+  label->shrinkToFit = false;
+  label->wrap = false;
+  label->text = "Выбирайте животное!";
+  EXPECT_EQ(drawn()[0].size, 20);
+}
+
+bool Inside(RectF inner, RectF outer, float tol = 0.5f) {
+  return inner.x >= outer.x - tol && inner.y >= outer.y - tol &&
+         inner.x + inner.w <= outer.x + outer.w + tol && inner.y + inner.h <= outer.y + outer.h + tol;
+}
+
+struct FitCase {
+  const char* name;
+  std::string text;
+  Vec2 box;  // canvas units: half as many pixels on the 540 x 960 output
+  float fontSize;
+  bool wrap;
+  int px;  // drawn at
+};
+
+TEST(InterfaceDrawing, ShrunkTextFitsTheHeightToo) {
+  // Characters are half the pixel size wide and lines 1.2 sizes tall; half a
+  // pixel of slack, as measured sizes are whole pixels.
+  const FitCase cases[] = {
+      {"one line too tall", "Ag", {400, 40}, 40, false, 17},
+      {"two lines too tall", "one\ntwo", {400, 80}, 40, false, 16},
+      {"wrapped lines fit the height", "ёжик ёжик ёжик ёжик ёжик ёжик", {200, 60}, 40, true, 12},
+      {"Cyrillic counts glyphs, not bytes", "Счёт: 12345", {200, 100}, 40, false, 18},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessEngine host;
+    FakeRenderer r;
+    SceneObject* o = MakeRect(MakeCanvas(), [&](Rect& x) { x.Size(c.box); });
+    auto* label = o->AddComponent<Label>();
+    label->shrinkToFit = true;
+    label->fontSize = c.fontSize;
+    label->wrap = c.wrap;
+    label->text = c.text;
+    DrawInterface(r);
+    auto texts = r.Only("text");
+    ASSERT_FALSE(texts.empty());
+    RectF box = o->GetComponent<Rect>()->ScreenRect();
+    std::string drawn;
+    for (auto& t : texts) {
+      EXPECT_EQ(t.size, c.px) << t.what;
+      drawn += t.what;
+    }
+    for (auto& t : r.Only("texture")) EXPECT_TRUE(Inside(t.rect, box)) << "spills out of its box";
+    // Every character is drawn, in order (wrapping only takes the spaces).
+    std::string expected = c.text, got = drawn;
+    std::erase(expected, ' ');
+    std::erase(expected, '\n');
+    std::erase(got, ' ');
+    EXPECT_EQ(got, expected);
+  }
+}
+
+struct PunchCase {
+  const char* name;
+  float scale;
+  bool keepScaleInBox;
+  int px;
+};
+
+TEST(InterfaceDrawing, APunchedLabelThatKeepsItsScaleInItsBoxGrowsOnlyAsFarAsTheBoxAllows) {
+  // A 200 x 50 px box with its pivot at the left middle, "AB" at 20 px.
+  const PunchCase cases[] = {
+      {"at rest", 1, true, 20},
+      {"a small punch shows whole", 1.5f, true, 30},
+      {"a big punch stops at the box's height", 3, true, 41},
+      {"without the rule the punch overflows", 3, false, 60},
+      {"shrinking below rest follows the scale", 0.5f, true, 10},
+  };
+  for (const PunchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessEngine host;
+    FakeRenderer r;
+    SceneObject* o = MakeRect(MakeCanvas(), [](Rect& x) { x.Size({400, 100}).Pivot({0, 0.5f}); });
+    auto* label = o->AddComponent<Label>();
+    label->fontSize = 40;
+    label->text = "AB";
+    label->align = TextAlign::Left;
+    label->keepScaleInBox = c.keepScaleInBox;
+    RectF rest = o->GetComponent<Rect>()->ScreenRect();
+    o->transform.localScale = {c.scale, c.scale, 1};
+    DrawInterface(r);
+    ASSERT_EQ(r.Only("text").size(), 1u);
+    EXPECT_EQ(r.Only("text")[0].size, c.px);
+    RectF drawn = r.Only("texture")[0].rect;
+    EXPECT_EQ(Inside(drawn, rest), c.keepScaleInBox || c.scale <= 1);
+    EXPECT_NEAR(drawn.x, rest.x, 0.5f) << "it grows from its pivot";
+  }
+}
+
 // -------------------------------------------------------------- screenshot
 
 bool Near(Color a, Color b, float tol = 6.f / 255) {

@@ -60,5 +60,23 @@ TEST(VerticalLayoutTest, StacksChildrenByTheirOwnSizesAndFitsItsHeight) {
   EXPECT_FLOAT_EQ(column->GetComponent<Rect>()->CanvasRect().h, 740);  // left as it was
 }
 
+TEST(VerticalLayoutTest, AReversedLayoutPutsTheFirstChildAtTheBottom) {
+  HeadlessEngine host;
+  SceneObject* column = MakeRect(MakeCanvas(), [](Rect& r) {
+    r.Pivot({0.5f, 1}).Pos({0, 800}).Size({600, 10});
+  });
+  auto* layout = column->AddComponent<VerticalLayout>();
+  layout->spacing = 20;
+  layout->padding = {0, 0, 40, 50};
+  layout->reverse = true;
+  Rect* first = MakeRect(column, [](Rect& r) { r.Size({200, 100}); })->GetComponent<Rect>();
+  Rect* last = MakeRect(column, [](Rect& r) { r.Size({200, 60}); })->GetComponent<Rect>();
+  layout->Rebuild();
+  RectF top = last->CanvasRect(), bottom = first->CanvasRect();
+  EXPECT_FLOAT_EQ(top.y + top.h, 760);
+  EXPECT_FLOAT_EQ(bottom.y + bottom.h, 760 - 60 - 20);
+  EXPECT_FLOAT_EQ(column->GetComponent<Rect>()->CanvasRect().h, 40 + 60 + 20 + 100 + 50);
+}
+
 }  // namespace
 }  // namespace wz

@@ -1,6 +1,7 @@
 #include "support/game_fixture.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include "gameplay/animal_so.h"
 #include "gameplay/jelly.h"
@@ -11,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/json.h"
 #include "platform/sprites.h"
+#include "platform/ui.h"
 
 namespace test {
 
@@ -34,6 +36,7 @@ void GameFixture::TearDown() {
 
 void GameFixture::StartApp(GameOptions options) {
   StopApp();
+  if (!options.standIns.empty()) std::ofstream(data_->path() + "/settings.json") << options.standIns;
   wz::EngineConfig config;
   config.headless = true;
   config.render = options.render;
@@ -119,6 +122,28 @@ void GameFixture::TapAt(wz::Vec2 screen) {
   Advance(1.f / 60.f);
 }
 
+void GameFixture::PressKey(wz::Key key) {
+  app_->engine().input().KeyDown(key);
+  Advance(1.f / 60.f);
+  app_->engine().input().KeyUp(key);
+  Advance(1.f / 60.f);
+}
+
+void GameFixture::CloseWindow() {
+  app_->engine().input().CloseWindow();
+  Advance(1.f / 60.f);
+}
+
+wz::Vec2 GameFixture::CentreOf(const wz::SceneObject* obj) { return PointIn(obj, 0.5f, 0.5f); }
+
+wz::Vec2 GameFixture::PointIn(const wz::SceneObject* obj, float fromLeft, float fromTop) {
+  wz::Rect* rect = obj ? obj->GetComponent<wz::Rect>() : nullptr;
+  EXPECT_NE(rect, nullptr) << "not an interface object";
+  if (!rect) return {};
+  wz::RectF r = rect->ScreenRect();
+  return {r.x + r.w * fromLeft, r.y + r.h * fromTop};
+}
+
 std::optional<std::string> GameFixture::StoredJson(const std::string& fileName) const {
   wz::FileStore file(fileName);
   if (!file.LoadFrom(wz::FileStore::PathIn(data_->path(), fileName), Password())) return std::nullopt;
@@ -139,6 +164,12 @@ void GameFixture::WriteStored(const std::string& fileName, const std::string& js
   wz::FileStore file(fileName);
   file.Add("json", json);
   ASSERT_TRUE(file.SaveTo(wz::FileStore::PathIn(data_->path(), fileName), Password()));
+}
+
+void GameFixture::WriteStandInSettings(const std::string& json) const {
+  std::ofstream out(data_->path() + "/settings.json", std::ios::binary | std::ios::trunc);
+  out << json;
+  ASSERT_TRUE(out.good());
 }
 
 }  // namespace test

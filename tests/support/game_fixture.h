@@ -14,6 +14,7 @@
 #include "gameplay/game_controller.h"
 #include "persistence/game_field_data.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "support/temp_dir.h"
 
@@ -25,6 +26,9 @@ struct GameOptions {
   bool startGame = true;  // run until the game scene is up
   int width = 540;        // the off-screen picture when rendering
   int height = 960;
+  // The stand-ins' settings text, written into the data folder as
+  // "settings.json" before the start (empty: the file is left as it is).
+  std::string standIns = "";
 };
 
 class GameFixture : public ::testing::Test {
@@ -52,6 +56,17 @@ class GameFixture : public ::testing::Test {
   void PressDropKey();
   // A tap (down and up in one place) at a screen point, through the input queue.
   void TapAt(wz::Vec2 screen);
+  // A tap in the middle of an interface object, where it is drawn now.
+  void TapOn(const wz::SceneObject* obj) { TapAt(CentreOf(obj)); }
+  void TapOn(const wz::Component* c) { TapOn(c->object()); }
+  // A key pressed and let go, a frame each.
+  void PressKey(wz::Key key);
+  // The player closes the window (its close button), then a frame.
+  void CloseWindow();
+  // The middle of an interface object on screen, and a point in it given as
+  // fractions of its width from the left and of its height from the top.
+  static wz::Vec2 CentreOf(const wz::SceneObject* obj);
+  static wz::Vec2 PointIn(const wz::SceneObject* obj, float fromLeft, float fromTop);
   // Runs until an animal is held and may be dropped.
   bool WaitUntilHolding(float limit = 5.f);
   // An animal in play (free, able to merge) put into the field at a world point.
@@ -68,6 +83,8 @@ class GameFixture : public ::testing::Test {
   // A saved game to continue: the field and the statistics it needs.
   void WriteSavedGame(const std::vector<GameFieldData>& field, int step, int animalDropID,
                       int score = 0) const;
+  // The stand-ins' settings of the data folder (read when the app starts).
+  void WriteStandInSettings(const std::string& json) const;
 
   std::unique_ptr<TempDir> data_;
   std::unique_ptr<AppStartup> app_;

@@ -2,6 +2,7 @@
 // A headless engine on a fresh data folder with an empty scene: enough for
 // tests of the platform layer and of single storages.
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,18 +12,28 @@
 namespace test {
 
 struct HeadlessEngine {
-  explicit HeadlessEngine(bool render = false, int w = 540, int h = 960, std::string assets = "") {
+  struct Options {
+    bool render = false;
+    int width = 540, height = 960;
+    std::string assets;
+    // Written as the stand-ins' "settings.json" into the data folder first.
+    std::string standInSettings;
+  };
+  explicit HeadlessEngine(bool render = false, int w = 540, int h = 960, std::string assets = "")
+      : HeadlessEngine(Options{render, w, h, std::move(assets), ""}) {}
+  explicit HeadlessEngine(Options o) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!o.standInSettings.empty()) std::ofstream(dir.path() + "/settings.json") << o.standInSettings;
     wz::EngineConfig c;
     c.headless = true;
-    c.render = render;
+    c.render = o.render;
     c.audio = false;
-    c.width = w;
-    c.height = h;
+    c.width = o.width;
+    c.height = o.height;
     c.seed = 7;
     c.dataDir = dir.path();
-    c.assetsDir = std::move(assets);
+    c.assetsDir = std::move(o.assets);
     engine = std::make_unique<wz::Engine>(c);
     wz::SceneManager::Register("Test", 0, [](wz::Scene&) {});
     engine->StartScene("Test");

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <regex>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/log.h"
@@ -84,16 +86,44 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   return SyncFolder(dir);
 }
 
+namespace {
+
+// The writer's process id in a temporary file's name ("<name>.<pid>-XXXXXX.tmp"),
+// or -1 when the name is not one of ours.
+long WriterOf(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  constexpr size_t kUnique = 6;
+  if (name.size() < kTail.size() || name.substr(name.size() - kTail.size()) != kTail) return -1;
+  name.remove_suffix(kTail.size());
+  if (name.size() < kUnique + 1) return -1;
+  for (char c : name.substr(name.size() - kUnique))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return -1;
+  name.remove_suffix(kUnique);
+  if (name.back() != '-') return -1;
+  name.remove_suffix(1);
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return -1;
+  std::string_view digits = name.substr(dot + 1);
+  if (digits.size() > 9) return -1;
+  long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
 int RemoveStaleTemporaryFiles(const std::string& dir) {
-  static const std::regex kTemporary(R"(.+\.([0-9]+)-[A-Za-z0-9]{6}\.tmp)");
   int removed = 0;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    std::smatch m;
-    if (!std::regex_match(name, m, kTemporary) || !entry.is_regular_file(ec)) continue;
+    long writer = WriterOf(name);
+    if (writer < 0 || !entry.is_regular_file(ec)) continue;
     // A live writer (another copy of the game on the same folder) keeps its file.
-    if (!ProcessIsGone(std::strtol(m[1].str().c_str(), nullptr, 10))) continue;
+    if (!ProcessIsGone(writer)) continue;
     if (fs::remove(entry.path(), ec)) {
       log::Info("Removed {}, left by a save that was interrupted", name);
       ++removed;

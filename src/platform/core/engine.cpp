@@ -16,7 +16,9 @@
 #include "platform/event_bus.h"
 #include "platform/game_record.h"
 #include "platform/input.h"
+#include "platform/local/stand_ins.h"
 #include "platform/log.h"
+#include "platform/overlay.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
@@ -82,6 +84,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   physics_ = std::make_unique<PhysicsWorld>();
 
   std::string fontDir = AssetPath("fonts");
+  keepURLs_ = config_.headless;  // tests and checks open no browser
   if (config_.headless) {
     if (config_.render) renderer_ = MakeOffscreenRenderer(config_.width, config_.height, fontDir);
   } else {
@@ -101,6 +104,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   }
   if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
   if (!audio_) audio_ = MakeSilentDevice();
+  impl_->standIns = std::make_unique<local::StandIns>(config_, dataDir_);
   gMainThreadQueue.Open();
 }
 
@@ -110,6 +114,9 @@ Engine::~Engine() {
   if (config_.frameTimes && !frameTimes_.empty())
     log::Info("Frame times ({} renderer{}): {}", renderer_ ? renderer_->name() : std::string("no"),
               !config_.headless && !config_.vsync ? ", vsync off" : "", frameTimes_.Summary());
+  // The stand-ins' threads end first (a transfer under way is cut off), so
+  // nothing they hand over can come after the queue's last batch.
+  impl_->standIns->Stop();
   // What was accepted runs now, exactly once, while the scenes still stand;
   // nothing posted from here on (even by these actions) is accepted.
   gMainThreadQueue.Close();
@@ -122,6 +129,7 @@ Engine::~Engine() {
   tweens_->KillAll(false);
   impl_->active.reset();
   impl_->kept.reset();
+  impl_->standIns.reset();
   physics_.reset();
   renderer_.reset();
   audio_.reset();
@@ -151,9 +159,10 @@ void Engine::Advance(float seconds) {
 
 namespace {
 
-void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out) {
+void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out, bool overlaysOnly = false) {
   out.clear();
   e.ForEachLiveRoot([&](SceneObject& root) {
+    if (overlaysOnly && !Overlay::IsOnOverlay(root)) return;
     root.Walk(false, [&](const SceneObject& o) {
       for (auto& c : o.components())
         if (c->enabled()) out.emplace_back(c.get());
@@ -164,9 +173,7 @@ void CollectComponents(Engine::Impl& e, std::vector<Handle<Component>>& out) {
 
 // World drawables in sortingOrder, then tree order; those an EffectLayer
 // draws wait for the interface.
-void DrawDrawables(Engine::Impl& e, Renderer& r) {
-  Camera* cam = Camera::main();
-  if (!cam) return;
+void DrawDrawables(Engine::Impl& e, Renderer& r, const Camera& cam) {
   if (e.drawListStale) e.CollectDrawList();
   // Kept in tree order; the sort is stable and sortingOrder may change any time.
   static std::vector<Drawable*> sorted;
@@ -175,14 +182,14 @@ void DrawDrawables(Engine::Impl& e, Renderer& r) {
     if (!d->drawnByInterface) sorted.push_back(d);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Drawable* a, const Drawable* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Drawable* d : sorted) d->Draw(r, *cam);
+  for (Drawable* d : sorted) d->Draw(r, cam);
 }
 
 void DrawFrame(Engine::Impl& e, Renderer& r) {
   ScopedOutput output(r);  // drawing goes by the real picture, whatever a replay reckons in
   Camera* cam = Camera::main();
   r.Clear(cam ? cam->background : Color::Hex(0xFFF3E0));
-  DrawDrawables(e, r);
+  if (cam) DrawDrawables(e, r, *cam);
   DrawInterface(r);
   if (cam) cam->DrawBars(r);
 }
@@ -201,67 +208,43 @@ void Engine::Frame(float unscaledDt) {
   const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
   Impl& e = *impl_;
   e.frameCount++;
+  // An overlay opened during the last frame holds the app from this one on.
+  const bool held = Overlay::HoldsApp();
+  if (held != e.held) {
+    e.held = held;
+    if (held) ReleasePointerPresses();
+    e.SetAppState(e.windowPaused || held, e.windowFocused && !held);
+  }
   e.unscaledDeltaTime = unscaledDt;
-  e.deltaTime = unscaledDt * e.timeScale;
+  e.deltaTime = held ? 0 : unscaledDt * e.timeScale;
   e.unscaledTime += unscaledDt;
   e.time += e.deltaTime;
-  tweens_->BeginFrame();
+  if (!held) tweens_->BeginFrame();
 
-  // Input: pointer events go to the interface, keys are read by game code,
-  // pause and focus changes go to every component.
+  // Input: pointer events go to the interface (only the overlays' while they
+  // hold the app), keys are read by game code, pause and focus changes go to
+  // every component.
   auto events = input_->BeginFrame();
   if (record_) record_->InputTaken(events);
   RoutePointerEvents(events);
-  for (const InputEvent& ev : events) e.ApplyAppEvent(ev);
+  for (const InputEvent& ev : events) {
+    e.ApplyAppEvent(ev);
+    if (held && ev.type == InputEvent::Type::KeyDown && ev.key == Key::Escape)
+      if (Overlay* top = Overlay::Top(); top && top->onBack) top->onBack();
+    if (ev.type != InputEvent::Type::WindowClose) continue;
+    if (auto answer = onClose_)
+      answer();  // a copy: the handler may replace itself
+    else
+      Quit(0);
+  }
+  e.standIns->Tick();
 
-  // Work handed over by other threads; a replay runs as many as the
-  // recording did in this frame, waiting for them when they are late.
-  if (record_ && record_->replaying()) {
-    if (size_t n = record_->PostedToRun()) {
-      if (gMainThreadQueue.TakeFirst(n, e.posted, std::chrono::milliseconds(GameRecord::kPostedPatienceMs)))
-        e.RunBatch();
-      else
-        record_->PostedMissing(*this, 0);
-    }
+  if (held) {
+    e.HeldFrame();
   } else {
-    size_t ran = gMainThreadQueue.pending() ? e.RunPosted() : 0;
-    if (record_) record_->PostedRan(ran);
+    e.RunPostedOf(*this, record_.get());
+    e.GameFrame(*physics_, *tweens_);
   }
-
-  // Fixed steps on game time.
-  e.accumulator += e.deltaTime;
-  int steps = 0;
-  while (e.accumulator >= Time::fixedDeltaTime() - 1e-6 && steps < kMaxFixedStepsPerFrame) {
-    physics_->Step(Time::fixedDeltaTime());
-    e.accumulator -= Time::fixedDeltaTime();
-    e.fixedTime += Time::fixedDeltaTime();
-    ++steps;
-  }
-  if (steps == kMaxFixedStepsPerFrame) e.accumulator = 0;
-
-  // Timed destruction on game time.
-  for (auto it = e.timedDestroy.begin(); it != e.timedDestroy.end();) {
-    if (e.time + 1e-6 >= it->at) {
-      if (SceneObject* o = it->obj.get()) Destroy(o);
-      it = e.timedDestroy.erase(it);
-    } else {
-      ++it;
-    }
-  }
-
-  // Start before the first update, then updates. A component switched off
-  // by an earlier one's update is skipped; one switched on starts next frame.
-  StartPending();
-  if (e.updateListsStale) e.CollectUpdateLists();
-  for (size_t i = 0; i < e.updaters.size(); ++i)
-    if (Component* c = e.updaters[i].get(); c && c->life_.started && c->life_.enabledCalled) c->OnUpdate();
-
-  tweens_->Update(e.deltaTime, e.unscaledDeltaTime);
-
-  if (e.updateListsStale) e.CollectUpdateLists();
-  for (size_t i = 0; i < e.lateUpdaters.size(); ++i)
-    if (Component* c = e.lateUpdaters[i].get(); c && c->life_.started && c->life_.enabledCalled)
-      c->OnLateUpdate();
 
   FrameTimes::Sample sample;
   auto lap = [&, last = started]() mutable {
@@ -291,6 +274,51 @@ void Engine::Frame(float unscaledDt) {
     sample.logicMs += lap();  // end-of-frame destruction and scene change
     frameTimes_.Add(sample);
   }
+}
+
+void Engine::Impl::RunPostedOf(Engine& engine, GameRecord* record) {
+  // Work handed over by other threads; a replay runs as many as the
+  // recording did in this frame, waiting for them when they are late.
+  if (record && record->replaying()) {
+    if (size_t n = record->PostedToRun()) {
+      if (gMainThreadQueue.TakeFirst(n, posted, std::chrono::milliseconds(GameRecord::kPostedPatienceMs)))
+        RunBatch();
+      else
+        record->PostedMissing(engine, 0);
+    }
+  } else {
+    size_t ran = gMainThreadQueue.pending() ? RunPosted() : 0;
+    if (record) record->PostedRan(ran);
+  }
+}
+
+void Engine::Impl::GameFrame(PhysicsWorld& physics, Tweens& tweens) {
+  Impl& e = *this;
+
+  // Fixed steps on game time.
+  e.accumulator += e.deltaTime;
+  int steps = 0;
+  while (e.accumulator >= Time::fixedDeltaTime() - 1e-6 && steps < kMaxFixedStepsPerFrame) {
+    physics.Step(Time::fixedDeltaTime());
+    e.accumulator -= Time::fixedDeltaTime();
+    e.fixedTime += Time::fixedDeltaTime();
+    ++steps;
+  }
+  if (steps == kMaxFixedStepsPerFrame) e.accumulator = 0;
+
+  // Timed destruction on game time.
+  for (auto it = e.timedDestroy.begin(); it != e.timedDestroy.end();) {
+    if (e.time + 1e-6 >= it->at) {
+      if (SceneObject* o = it->obj.get()) Destroy(o);
+      it = e.timedDestroy.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  RunComponents(false);
+  tweens.Update(e.deltaTime, e.unscaledDeltaTime);
+  RunLateComponents(false);
 }
 
 namespace {
@@ -329,18 +357,65 @@ void Engine::Impl::CollectDrawList() {
   });
 }
 
-void Engine::StartPending() {
-  Impl& e = *impl_;
-  while (!e.startQueue.empty()) {
-    auto queue = std::move(e.startQueue);
-    e.startQueue.clear();
+// The game stands still in the background; only the overlays run.
+void Engine::Impl::HeldFrame() {
+  RunComponents(true);
+  RunLateComponents(true);
+}
+
+// Start before the first update, then updates. A component switched off by
+// an earlier one's update is skipped; one switched on starts next frame. The
+// game's frames run the kept lists; a held frame walks the overlays alone
+// (rare, and the game behind them stands still).
+void Engine::Impl::RunComponents(bool overlaysOnly) {
+  StartPending(overlaysOnly);
+  if (overlaysOnly) {
+    std::vector<Handle<Component>> comps;
+    CollectComponents(*this, comps, true);
+    for (auto& h : comps)
+      if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnUpdate();
+    return;
+  }
+  if (updateListsStale) CollectUpdateLists();
+  for (size_t i = 0; i < updaters.size(); ++i)
+    if (Component* c = updaters[i].get(); c && c->life_.started && c->life_.enabledCalled) c->OnUpdate();
+}
+
+void Engine::Impl::RunLateComponents(bool overlaysOnly) {
+  if (overlaysOnly) {
+    std::vector<Handle<Component>> comps;
+    CollectComponents(*this, comps, true);
+    for (auto& h : comps)
+      if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnLateUpdate();
+    return;
+  }
+  if (updateListsStale) CollectUpdateLists();
+  for (size_t i = 0; i < lateUpdaters.size(); ++i)
+    if (Component* c = lateUpdaters[i].get(); c && c->life_.started && c->life_.enabledCalled)
+      c->OnLateUpdate();
+}
+
+void Engine::StartPending() { impl_->StartPending(impl_->held); }
+
+void Engine::Impl::StartPending(bool overlaysOnly) {
+  // While the app is held only the overlays' components start; the others
+  // wait for the game's return.
+  std::vector<Handle<Component>> waiting;
+  while (!startQueue.empty()) {
+    auto queue = std::move(startQueue);
+    startQueue.clear();
     for (auto& h : queue) {
       Component* c = h.get();
       if (!c || c->life_.started || !c->isActiveAndEnabled()) continue;
+      if (overlaysOnly && !Overlay::IsOnOverlay(*c->object())) {
+        waiting.push_back(h);
+        continue;
+      }
       c->life_.started = true;
       c->OnStart();
     }
   }
+  startQueue.insert(startQueue.begin(), waiting.begin(), waiting.end());
 }
 
 bool Engine::Post(std::function<void()> action) {
@@ -374,25 +449,41 @@ void Engine::Impl::RunBatch() {
 }
 
 void Engine::Impl::ApplyAppEvent(const InputEvent& ev) {
-  bool pause;
-  bool on;
   switch (ev.type) {
-    case InputEvent::Type::Paused: pause = true, on = true; break;
-    case InputEvent::Type::Resumed: pause = true, on = false; break;
-    case InputEvent::Type::FocusGained: pause = false, on = true; break;
-    case InputEvent::Type::FocusLost: pause = false, on = false; break;
+    case InputEvent::Type::Paused: windowPaused = true; break;
+    case InputEvent::Type::Resumed: windowPaused = false; break;
+    case InputEvent::Type::FocusGained: windowFocused = true; break;
+    case InputEvent::Type::FocusLost: windowFocused = false; break;
     default: return;
   }
-  bool& state = pause ? paused : focused;
-  if (state == on) return;  // a window restored from maximised was never paused
-  state = on;
-  std::vector<Handle<Component>> comps;
-  CollectComponents(*this, comps);
-  for (auto& h : comps) {
-    Component* c = h.get();
-    if (!c || !c->isActiveAndEnabled()) continue;
-    if (pause) c->OnApplicationPause(on);
-    else c->OnApplicationFocus(on);
+  SetAppState(windowPaused || held, windowFocused && !held);
+}
+
+void Engine::Impl::SetAppState(bool nowPaused, bool nowFocused) {
+  // Only changes are told (a window restored from maximised was never
+  // paused), in the order a phone tells them: the focus goes before the app
+  // is paused and comes back after it resumed.
+  auto tell = [this](bool pause, bool on) {
+    std::vector<Handle<Component>> comps;
+    CollectComponents(*this, comps);
+    for (auto& h : comps) {
+      Component* c = h.get();
+      if (!c || !c->isActiveAndEnabled()) continue;
+      if (pause) c->OnApplicationPause(on);
+      else c->OnApplicationFocus(on);
+    }
+  };
+  if (focused && !nowFocused) {
+    focused = false;
+    tell(false, false);
+  }
+  if (paused != nowPaused) {
+    paused = nowPaused;
+    tell(true, paused);
+  }
+  if (!focused && nowFocused) {
+    focused = true;
+    tell(false, true);
   }
 }
 
@@ -406,6 +497,28 @@ bool Engine::SaveScreenshot(const std::string& pngPath) {
   StartPending();
   DrawFrame(*impl_, *renderer_);
   return renderer_->SavePng(pngPath);
+}
+
+std::optional<Image> Engine::RenderCamera(Camera& cam, int width, int height, bool transparent) {
+  if (!renderer_) {
+    log::Error("No renderer: cannot draw the camera into a picture");
+    return std::nullopt;
+  }
+  Renderer& r = *renderer_;
+  TexturePtr target = r.MakeRenderTarget(width, height);
+  if (!target || !r.SetRenderTarget(target.get())) return std::nullopt;
+  // The picture is the camera's whole view: the window's bars are the
+  // window's, so the viewport is the whole target while it draws.
+  const RectF viewport = cam.viewport;
+  cam.viewport = {0, 0, 1, 1};
+  r.Clear(transparent ? Color{0, 0, 0, 0} : cam.background);
+  DrawDrawables(*impl_, r, cam);
+  // The canvases are laid out in the main camera's picture.
+  if (&cam == Camera::main()) DrawInterface(r);
+  cam.viewport = viewport;
+  std::optional<Image> image = r.ReadTarget(*target);
+  r.SetRenderTarget(nullptr);
+  return image;
 }
 
 int Engine::Run(const std::string& firstScene) {
@@ -428,15 +541,6 @@ int Engine::Run(const std::string& firstScene) {
     if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
   }
   return exitCode_;
-}
-
-void App::ExitProcess(int status) {
-  // The process ends without unwinding: keep where the window was, and the
-  // recorded game's end.
-  if (Engine::Exists() && EngineImpl().window) EngineImpl().window->SaveState();
-  if (Engine::Exists())
-    if (GameRecord* r = Engine::Get().record()) r->Finish();
-  std::_Exit(status);
 }
 
 }  // namespace wz

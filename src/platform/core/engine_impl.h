@@ -16,6 +16,10 @@ namespace wz {
 class SdlWindow;
 class Drawable;
 struct InputEvent;
+class Overlay;
+namespace local {
+class StandIns;
+}
 
 struct Engine::Impl {
   struct Registered {
@@ -56,8 +60,29 @@ struct Engine::Impl {
   std::vector<std::function<void()>> posted;
   size_t RunPosted();  // everything posted so far; returns how many ran
   void RunBatch();
+  // This frame's posted work, as a recording or a replay of it counts it.
+  void RunPostedOf(Engine& engine, GameRecord* record);
+  // The parts of a frame after input: the game's, or only the overlays' while
+  // they hold the app.
+  void GameFrame(PhysicsWorld& physics, Tweens& tweens);
+  void HeldFrame();
+  void RunComponents(bool overlaysOnly);
+  void StartPending(bool overlaysOnly);
+  void RunLateComponents(bool overlaysOnly);
+  // What the app tells its components: paused while the window is minimised
+  // or an overlay holds the app, focused while neither it nor an overlay has
+  // taken the focus away.
   bool paused = false, focused = true;
+  bool windowPaused = false, windowFocused = true;
   void ApplyAppEvent(const InputEvent& e);
+  void SetAppState(bool paused, bool focused);
+
+  // Open overlays, bottom first, and whether they held the app this frame.
+  std::vector<Handle<Overlay>> overlays;
+  bool held = false;
+
+  // The desktop stand-ins for the phone's services (platform/local/).
+  std::unique_ptr<local::StandIns> standIns;
 
   // The scene tree's guard: the walks under way, innermost last, and the
   // removals that wait for them (see "Busy objects" in engine.h).

@@ -44,6 +44,7 @@ std::vector<InputEvent> Input::BeginFrame() {
       case InputEvent::Type::Resumed:
       case InputEvent::Type::FocusLost:
       case InputEvent::Type::FocusGained:
+      case InputEvent::Type::WindowClose:
         break;  // the engine's to deliver
     }
   }

@@ -27,6 +27,13 @@ std::vector<Handle<Camera>>& CameraRegistry() {
 // ------------------------------------------------------------------ Sprite
 
 TexturePtr Sprite::TextureFor(Renderer& r, int pixelWidth, int pixelHeight) const {
+  if (image) {
+    if (imageRenderer_ != &r) {
+      imageTexture_ = r.CreateTexture(*image);
+      imageRenderer_ = &r;
+    }
+    return imageTexture_;
+  }
   std::string full = Engine::Exists() ? Engine::Get().AssetPath(path) : path;
   return r.LoadImage(full, Bucket(pixelWidth), Bucket(pixelHeight));
 }
@@ -38,6 +45,16 @@ SpritePtr LoadSprite(const std::string& path, int nativeWidth, int nativeHeight,
   s->nativeWidth = nativeWidth;
   s->nativeHeight = nativeHeight;
   s->pixelsPerUnit = pixelsPerUnit;
+  return s;
+}
+
+SpritePtr SpriteFromImage(Image image, float pixelsPerUnit) {
+  auto s = std::make_shared<Sprite>();
+  s->path = "(picture in memory)";
+  s->nativeWidth = image.width;
+  s->nativeHeight = image.height;
+  s->pixelsPerUnit = pixelsPerUnit;
+  s->image = std::make_shared<const Image>(std::move(image));
   return s;
 }
 

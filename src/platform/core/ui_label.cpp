@@ -32,8 +32,9 @@ std::vector<std::string> SplitLongWord(Renderer& r, const std::string& word, int
 }
 
 // Lines of the text: '\n' always breaks; with a finite width, words wrap.
-std::vector<std::string> Lines(Renderer& r, const std::string& text, int px, FontWeight w,
-                               float maxWidth) {
+// `splitWord` tells whether a word too long for a line had to be broken.
+std::vector<std::string> Lines(Renderer& r, const std::string& text, int px, FontWeight w, float maxWidth,
+                               bool* splitWord = nullptr) {
   std::vector<std::string> out;
   size_t start = 0;
   while (true) {
@@ -60,6 +61,7 @@ std::vector<std::string> Lines(Renderer& r, const std::string& text, int px, Fon
         }
         if (r.MeasureText(line, px, w).x > maxWidth) {
           auto pieces = SplitLongWord(r, line, px, w, maxWidth);
+          if (splitWord && pieces.size() > 1) *splitWord = true;
           for (size_t k = 0; k + 1 < pieces.size(); ++k) out.push_back(pieces[k]);
           line = pieces.empty() ? std::string() : pieces.back();
           any = any || pieces.size() > 1;
@@ -73,7 +75,65 @@ std::vector<std::string> Lines(Renderer& r, const std::string& text, int px, Fon
   return out;
 }
 
+float LineHeight(Renderer& r, int px, FontWeight weight) {
+  float h = r.MeasureText("Ag", px, weight).y;
+  return h > 0 ? h : float(px) * 1.2f;
+}
+
+// The label's rectangle without the scale of its own object, around its
+// pivot; along an axis scaled below 1 the scaled rectangle stays.
+RectF BoxAtRest(const Label& label, RectF drawn) {
+  const Vec3 s = label.transform().localScale;
+  const float sx = std::abs(s.x), sy = std::abs(s.y);
+  Vec2 pivot{0.5f, 0.5f};
+  if (Rect* rect = FindKind<Rect, kKindRect>(*label.object())) pivot = rect->pivot;
+  RectF box = drawn;
+  if (sx > 1) {
+    float at = drawn.x + pivot.x * drawn.w;
+    box.w = drawn.w / sx;
+    box.x = at - pivot.x * box.w;
+  }
+  if (sy > 1) {
+    float at = drawn.y + (1 - pivot.y) * drawn.h;
+    box.h = drawn.h / sy;
+    box.y = at - (1 - pivot.y) * box.h;
+  }
+  return box;
+}
+
 }  // namespace
+
+int Label::FittedPixelSize(Renderer& r, int px, float w, float h) {
+  if ((!shrinkToFit && !keepScaleInBox) || text.empty()) return px;
+  if (fit_.text == text && fit_.px == px && fit_.w == w && fit_.h == h && fit_.wrap == wrap &&
+      fit_.weight == weight)
+    return fit_.fitted;
+  // Half a pixel of slack: measured widths are whole pixels, rectangles are not.
+  auto fits = [&](int size) {
+    bool split = false;
+    std::vector<std::string> lines =
+        Lines(r, text, size, weight, wrap ? w + 0.5f : std::numeric_limits<float>::infinity(), &split);
+    if (split || LineHeight(r, size, weight) * float(lines.size()) > h + 0.5f) return false;
+    if (!wrap)
+      for (const std::string& line : lines)
+        if (r.MeasureText(line, size, weight).x > w + 0.5f) return false;
+    return true;
+  };
+  const int smallest = std::max(1, px / 4);
+  int size = px;
+  if (!fits(size)) {
+    // Text grows with its size almost exactly: start from the width's share.
+    float widest = 0;
+    for (const std::string& line : Lines(r, text, px, weight, std::numeric_limits<float>::infinity()))
+      widest = std::max(widest, r.MeasureText(line, px, weight).x);
+    size = px - 1;
+    if (!wrap && widest > w && widest > 0) size = std::min(size, int(std::floor(float(px) * w / widest)));
+    size = std::max(size, smallest);
+    while (size > smallest && !fits(size)) size = std::max(smallest, size - std::max(1, size / 16));
+  }
+  fit_ = {text, px, w, h, wrap, weight, size};
+  return size;
+}
 
 void Label::DrawUI(Renderer& r, RectF rect, float alpha) {
   if (text.empty()) return;
@@ -81,12 +141,15 @@ void Label::DrawUI(Renderer& r, RectF rect, float alpha) {
   c.a *= alpha;
   if (c.a <= 0) return;
   const float cs = CanvasScale(r);
-  const int px = std::max(1, int(std::lround(fontSize * cs * DrawnScale(*this, rect, cs))));
-  float maxWidth = wrap ? rect.w : std::numeric_limits<float>::infinity();
+  // Asked for as drawn (a punch grows it), fitted to the box it may use.
+  int px = std::max(1, int(std::lround(fontSize * cs * DrawnScale(*this, rect, cs))));
+  if (keepScaleInBox) rect = BoxAtRest(*this, rect);
+  px = FittedPixelSize(r, px, rect.w, rect.h);
+  const bool fitted = shrinkToFit || keepScaleInBox;
+  float maxWidth = wrap ? rect.w + (fitted ? 0.5f : 0.f) : std::numeric_limits<float>::infinity();
   std::vector<std::string> lines = Lines(r, text, px, weight, maxWidth);
 
-  float lineH = r.MeasureText("Ag", px, weight).y;
-  if (lineH <= 0) lineH = float(px) * 1.2f;
+  float lineH = LineHeight(r, px, weight);
   float top = rect.y + (rect.h - lineH * float(lines.size())) / 2;
   Color oc = outlineColor;
   oc.a *= alpha;

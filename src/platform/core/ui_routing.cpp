@@ -6,6 +6,7 @@
 #include "platform/core/output_size.h"
 #include "platform/core/ui_internal.h"
 #include "platform/input.h"
+#include "platform/overlay.h"
 #include "platform/scroll_view.h"
 #include "platform/sprites.h"
 #include "platform/ui.h"
@@ -347,9 +348,12 @@ Graphic* RaycastUI(Vec2 screen) {
   // Buffers are kept between calls; nothing runs while one is read.
   static UiFrame hits;
   const UiFrame& f = CollectInterface(hits);
+  const bool holds = Overlay::HoldsApp();
   for (auto it = f.items.rbegin(); it != f.items.rend(); ++it) {
     if (!it->graphic->raycastTarget || !it->blocks || !it->rect.Contains(screen)) continue;
     if (it->clip >= 0 && !f.clips[size_t(it->clip)].Contains(screen)) continue;
+    // While an overlay holds the app, the game's interface behind it takes nothing.
+    if (holds && !Overlay::IsOnOverlay(*it->graphic->object())) continue;
     return it->graphic;
   }
   return nullptr;
@@ -381,6 +385,18 @@ void RoutePointerEvents(const std::vector<InputEvent>& events) {
       default:
         break;
     }
+  }
+}
+
+void ReleasePointerPresses() {
+  if (!Engine::Exists()) return;
+  Routing& s = State();
+  // Every press ends as if cancelled; the fingers stay ignored until they lift.
+  std::vector<Press> presses = std::move(s.presses);
+  s.presses.clear();
+  for (const Press& p : presses) {
+    s.ignored.push_back(p.pointerId);
+    CancelPress(p, {p.at, p.pointerId, p.at});
   }
 }
 

@@ -35,8 +35,9 @@ void VerticalLayout::Rebuild() {
   }
   const float ax = align == LayoutAlign::Left ? 0.f : align == LayoutAlign::Right ? 1.f : 0.5f;
   float y = padding.top;
-  for (size_t i = 0; i < object()->childCount(); ++i) {
-    SceneObject* ch = object()->child(i);
+  const size_t n = object()->childCount();
+  for (size_t k = 0; k < n; ++k) {
+    SceneObject* ch = object()->child(reverse ? n - 1 - k : k);
     Rect* r = ch->GetComponent<Rect>();
     if (!r || !TakesRoom(*ch)) continue;
     // Anchored to the top at the chosen side, so its height is its own.

@@ -26,8 +26,12 @@ std::string App::SystemLanguage() const {
   return code;
 }
 
-bool App::OpenURL(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
-
-// ExitProcess is with the engine (engine.cpp): it saves the window's place first.
+bool App::OpenURL(const std::string& url) {
+  if (keepURLs_) {
+    openedURLs_.push_back(url);
+    return true;
+  }
+  return SDL_OpenURL(url.c_str()) == 0;
+}
 
 }  // namespace wz

@@ -342,6 +342,25 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     return tex;
   }
 
+  TexturePtr CreateTexture(const Image& image) override {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() < size_t(image.width) * size_t(image.height) * 4) {
+      log::Error("Cannot make a texture of a {}x{} picture with {} bytes", image.width, image.height,
+                 image.rgba.size());
+      return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(image.rgba.data()), image.width, image.height, 32, image.width * 4,
+        SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+      log::Error("Cannot make a texture of a picture in memory: {}", SDL_GetError());
+      return nullptr;
+    }
+    TexturePtr tex = MakeTexture(surface, "a picture in memory");
+    SDL_FreeSurface(surface);
+    return tex;
+  }
+
   TexturePtr RenderText(const std::string& utf8, int pixelSize, FontWeight weight) override {
     const std::string key = TextKey(utf8, pixelSize, weight);
     if (TexturePtr* hit = texts_.Find(key)) return *hit;
@@ -387,6 +406,75 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     return ok;
   }
 
+  TexturePtr MakeRenderTarget(int width, int height) override {
+    if (width <= 0 || height <= 0) {
+      log::Error("Cannot make a render target of {} x {}", width, height);
+      return nullptr;
+    }
+    if (!SDL_RenderTargetSupported(r_)) {
+      log::Error("This renderer cannot draw into textures");
+      return nullptr;
+    }
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!t) {
+      log::Error("Cannot make a {} x {} render target: {}", width, height, SDL_GetError());
+      return nullptr;
+    }
+    auto target = std::make_shared<SdlTexture>(t, width, height, alive_);
+    // A fresh texture holds whatever the driver left there.
+    SDL_Texture* was = SDL_GetRenderTarget(r_);
+    if (SDL_SetRenderTarget(r_, t) != 0 || SDL_SetRenderDrawColor(r_, 0, 0, 0, 0) != 0 ||
+        SDL_RenderClear(r_) != 0) {
+      log::Error("Cannot clear a render target: {}", SDL_GetError());
+      SDL_SetRenderTarget(r_, was);
+      return nullptr;
+    }
+    SDL_SetRenderTarget(r_, was);
+    Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a target's blend mode");
+    return target;
+  }
+
+  bool SetRenderTarget(const Texture* target) override {
+    SDL_Texture* t = nullptr;
+    if (target) {
+      auto* own = dynamic_cast<const SdlTexture*>(target);
+      if (!own) {
+        log::Error("Cannot draw into a texture that this renderer did not make");
+        return false;
+      }
+      t = own->sdl();
+    }
+    if (SDL_SetRenderTarget(r_, t) != 0) {
+      log::Error("Cannot change the render target: {}", SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<Image> ReadTarget(const Texture& target) override {
+    auto* own = dynamic_cast<const SdlTexture*>(&target);
+    if (!own) {
+      log::Error("Cannot read a texture that this renderer did not make");
+      return std::nullopt;
+    }
+    SDL_Texture* was = SDL_GetRenderTarget(r_);
+    if (was != own->sdl() && SDL_SetRenderTarget(r_, own->sdl()) != 0) {
+      log::Error("Cannot read a render target: {}", SDL_GetError());
+      return std::nullopt;
+    }
+    Image image;
+    image.width = target.width();
+    image.height = target.height();
+    image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
+    const bool ok =
+        SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4) == 0;
+    if (!ok) log::Error("Cannot read a render target: {}", SDL_GetError());
+    if (was != own->sdl()) SDL_SetRenderTarget(r_, was);
+    if (!ok) return std::nullopt;
+    Unpremultiply(image);
+    return image;
+  }
+
   Color ReadPixel(int x, int y) override {
     auto [w, h] = OutputSize();
     if (x < 0 || y < 0 || x >= w || y >= h) return {0, 0, 0, 0};
@@ -402,6 +490,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   }
 
  private:
+  // The render target's size while one is set.
   std::pair<int, int> OutputSize() const {
     if (paintingOver_) return *paintingOver_;  // SDL would give the texture's
     int w = 0, h = 0;
@@ -417,6 +506,16 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     if (reported_.count(message)) return;
     if (reported_.size() < kMaxRememberedErrors) reported_.insert(message);
     log::Error(message);
+  }
+
+  // Blending over a transparent pixel leaves colour times coverage.
+  static void Unpremultiply(Image& image) {
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      const unsigned a = image.rgba[i + 3];
+      if (a == 255) continue;
+      for (size_t c = 0; c < 3; ++c)
+        image.rgba[i + c] = a == 0 ? 0 : Uint8(std::min(255u, (image.rgba[i + c] * 255u + a / 2) / a));
+    }
   }
 
   static std::optional<std::filesystem::file_time_type> FileStamp(const std::string& path) {

@@ -68,6 +68,9 @@ void AppStateEvent(const SDL_Event& e, Input& input) {
 SdlWindow::SdlWindow(Options options) : options_(std::move(options)) {
   // Back must reach the game as a key instead of closing the activity.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Closing the window is the game's to answer; only the system's own quit
+  // request (a signal, the session ending) ends the loop by itself.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (options_.restore) {
     std::optional<WindowState> saved;
@@ -206,8 +209,11 @@ void SdlWindow::SaveState() {
   state_.Save(options_.stateFile);
 }
 
-void SdlWindow::OnWindowEvent(const SDL_WindowEvent& e) {
+void SdlWindow::OnWindowEvent(const SDL_WindowEvent& e, Input& input) {
   switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      input.CloseWindow();
+      break;
     case SDL_WINDOWEVENT_MOVED:
       // Where the window manager put the new window, against where it was
       // asked to: the same offset comes back on every start.
@@ -260,7 +266,7 @@ bool SdlWindow::HandleEvent(const SDL_Event& e, Input& input) {
     case SDL_QUIT:
       return false;
     case SDL_WINDOWEVENT:
-      if (window_ && e.window.windowID == SDL_GetWindowID(window_)) OnWindowEvent(e.window);
+      if (window_ && e.window.windowID == SDL_GetWindowID(window_)) OnWindowEvent(e.window, input);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

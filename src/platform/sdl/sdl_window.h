@@ -2,7 +2,8 @@
 // The game's window and its events: the mouse and one finger become the one
 // pointer, the game's keys become key events, all in output pixels. F11 and
 // Alt+Enter switch full screen; the window's place, size and full-screen
-// state are kept in a window-state file between runs.
+// state are kept in a window-state file between runs. Its close button asks
+// the game (input's close request) instead of ending the app.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,10 +44,12 @@ class SdlWindow {
   // displays. Without one, the window's own pixel size counts.
   void SetOutput(const Renderer* renderer) { output_ = renderer; }
 
-  // Drains SDL's event queue into input; false once the player asked to quit.
+  // Drains SDL's event queue into input; false once the system asked the
+  // app to quit (a signal, the session ending). The player closing the
+  // window is a close request in input, which the game answers.
   bool PollEvents(Input& input);
 
-  // Translates one event; false for a quit request.
+  // Translates one event; false for the system's quit request.
   bool HandleEvent(const SDL_Event& e, Input& input);
 
   void SetFullscreen(bool on);
@@ -68,7 +71,7 @@ class SdlWindow {
   Vec2 OutputScale() const;
   Vec2 WindowSize() const;
   Vec2 OutputSize() const;
-  void OnWindowEvent(const SDL_WindowEvent& e);
+  void OnWindowEvent(const SDL_WindowEvent& e, Input& input);
   // Reads the window's geometry and flags into the state.
   void TrackState();
   bool HandleKey(const SDL_KeyboardEvent& key, Input& input);

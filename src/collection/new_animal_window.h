@@ -1,0 +1,32 @@
+#pragma once
+// The card that introduces an animal the first time the player makes it:
+// its picture over slowly turning rays, its name and its description in the
+// current language. The game stands still while it is open.
+#include "platform/engine.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "ui/window.h"
+
+class Jelly;
+
+class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
+ public:
+  static constexpr float kTurnSeconds = 8.5f;  // one turn of the rays
+
+  wz::Button* buttonClose = nullptr;
+  wz::Label* labelTitle = nullptr;
+  wz::ImageView* imageAnimal = nullptr;
+  wz::Label* descriptionText = nullptr;
+  wz::ImageView* imageBKG = nullptr;
+  // The rays' turning: made on the first card shown and kept running.
+  wz::TweenPtr s;
+
+  static NewAnimalWindow* Build(wz::SceneObject* canvas);
+
+  // Shows the card of `mergedAnimal` (a body or its template).
+  void Show(Jelly* mergedAnimal);
+  void Hide() override;
+
+  void OnStart() override;
+  void RemapReferences(const wz::CloneMap& map) override;
+};

@@ -1,0 +1,132 @@
+#include "platform/local/local_remote_settings.h"
+
+#include <limits>
+
+#include "platform/engine.h"
+#include "platform/local/http_worker.h"
+#include "platform/local/stand_ins.h"
+#include "platform/log.h"
+
+namespace wz::local {
+
+using remote_settings::FetchResponse;
+
+LocalRemoteSettings::LocalRemoteSettings(StandInSettings::RemoteSettings settings,
+                                         std::shared_ptr<HttpWorker> http)
+    : config_(std::move(settings)), http_(std::move(http)) {}
+
+bool LocalRemoteSettings::CheckInternet() {
+  if (config_.probeUrl.empty()) return false;
+  // Only whether the page opens matters: a small cap keeps the probe short.
+  HttpResult r = HttpWorker::Fetch(config_.probeUrl, config_.probeTimeoutSeconds, 64 * 1024);
+  return r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::TooLarge;
+}
+
+void LocalRemoteSettings::InitializeServices(std::function<void(bool)> done) {
+  Engine::Post([this, done = std::move(done)] {
+    initialized_ = true;
+    if (done) done(true);
+  });
+}
+
+void LocalRemoteSettings::SignInAnonymously(std::function<void(bool)> done) {
+  Engine::Post([this, done = std::move(done)] {
+    // The account is the service's: it needs the service started first.
+    signedIn_ = initialized_;
+    if (done) done(signedIn_);
+  });
+}
+
+void LocalRemoteSettings::AddFetchCompletedHandler(std::function<void(const FetchResponse&)> handler) {
+  if (handler) handlers_.push_back(std::move(handler));
+}
+
+void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
+                                        const nlohmann::json& appAttributes) {
+  ++fetchesStarted_;
+  if (!userAttributes.is_object() || !appAttributes.is_object()) {
+    Engine::Post([this] {
+      Completed({FetchResponse::Status::Failed, "the attributes are not JSON objects"});
+    });
+    return;
+  }
+  if (config_.url.empty()) {
+    // Offline is the ordinary case on the desktop: it fails without a warning.
+    Engine::Post([this] {
+      CallHandlers({FetchResponse::Status::Failed, "offline: no settings address is set"});
+    });
+    return;
+  }
+  HttpRequest request;
+  request.url = config_.url;
+  request.timeoutSeconds = config_.fetchTimeoutSeconds;
+  request.maxBytes = config_.maxBytes;
+  // Parsed on the HTTP thread; the main thread only takes the result.
+  request.onDone = [this](HttpResult r) {
+    auto settings = std::make_shared<nlohmann::json>();
+    FetchResponse response{FetchResponse::Status::Failed, r.error};
+    if (r.kind == HttpResult::Kind::Success) {
+      *settings = nlohmann::json::parse(r.body, nullptr, false);
+      if (settings->is_object())
+        response = {FetchResponse::Status::Success, ""};
+      else
+        response.error = "the answer is not a JSON object";
+    }
+    Engine::Post([this, settings, response] {
+      if (response.status == FetchResponse::Status::Success) settings_ = std::move(*settings);
+      Completed(response);
+    });
+    ++fetchesAnswered_;
+  };
+  if (!http_->Start(std::move(request)))
+    Engine::Post([this] { Completed({FetchResponse::Status::Failed, "the app is stopping"}); });
+}
+
+void LocalRemoteSettings::Completed(const FetchResponse& response) {
+  if (response.status == FetchResponse::Status::Failed)
+    log::Warning("Remote settings: the fetch failed ({})", response.error);
+  CallHandlers(response);
+}
+
+void LocalRemoteSettings::CallHandlers(const FetchResponse& response) {
+  // A handler may add handlers: those hear the next fetch.
+  auto handlers = handlers_;
+  for (auto& h : handlers) h(response);
+}
+
+bool LocalRemoteSettings::GetBool(const std::string& key, bool defaultValue) const {
+  auto it = settings_.find(key);
+  return it != settings_.end() && it->is_boolean() ? it->get<bool>() : defaultValue;
+}
+
+int LocalRemoteSettings::GetInt(const std::string& key, int defaultValue) const {
+  auto it = settings_.find(key);
+  if (it == settings_.end() || !it->is_number_integer()) return defaultValue;
+  if (it->is_number_unsigned()) {
+    auto v = it->get<uint64_t>();
+    return v <= uint64_t(std::numeric_limits<int>::max()) ? int(v) : defaultValue;
+  }
+  auto v = it->get<int64_t>();
+  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : defaultValue;
+}
+
+}  // namespace wz::local
+
+namespace wz::remote_settings {
+namespace {
+local::LocalRemoteSettings& Service() { return local::Current().remoteSettings(); }
+}  // namespace
+bool CheckInternet() { return Service().CheckInternet(); }
+void InitializeServices(std::function<void(bool)> done) { Service().InitializeServices(std::move(done)); }
+bool IsSignedIn() { return Service().IsSignedIn(); }
+void SignInAnonymously(std::function<void(bool)> done) { Service().SignInAnonymously(std::move(done)); }
+void AddFetchCompletedHandler(std::function<void(const FetchResponse&)> handler) {
+  Service().AddFetchCompletedHandler(std::move(handler));
+}
+void FetchSettings(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes) {
+  Service().FetchSettings(userAttributes, appAttributes);
+}
+std::string SettingsJson() { return Service().SettingsJson(); }
+bool GetBool(const std::string& key, bool defaultValue) { return Service().GetBool(key, defaultValue); }
+int GetInt(const std::string& key, int defaultValue) { return Service().GetInt(key, defaultValue); }
+}  // namespace wz::remote_settings

@@ -1,0 +1,43 @@
+#pragma once
+// The remote-settings service: a settings object fetched from the network
+// (read-only values by key), with the internet check the game asks first.
+// Answers come back on the main thread. On the desktop the service is a
+// stand-in: the object is fetched from "remoteSettings.url" and the check
+// probes "remoteSettings.probeUrl" (both empty by default: offline, nothing is
+// sent anywhere).
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace wz::remote_settings {
+
+struct FetchResponse {
+  enum class Status { Success, Failed } status = Status::Failed;
+  std::string error;  // why it failed, for the log
+};
+
+// Blocks the caller while it probes a web page: true when the page could be
+// opened and read. Bounded by a short time limit; false on any failure, and
+// at once when no page to probe is set.
+bool CheckInternet();
+// Starts the service; `done(ok)` runs on the main thread in a later frame.
+void InitializeServices(std::function<void(bool ok)> done);
+// The service holds a signed-in account.
+bool IsSignedIn();
+// Signs an anonymous account in; `done(ok)` runs on the main thread later.
+void SignInAnonymously(std::function<void(bool ok)> done);
+// `handler` runs on the main thread once for every fetch that ends, whether
+// it brought settings or failed (the settings then stay as they were).
+void AddFetchCompletedHandler(std::function<void(const FetchResponse&)> handler);
+// Starts a fetch of the app's settings with the user's and the app's
+// attributes (JSON objects; empty objects send no targeting).
+void FetchSettings(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes);
+// The whole current settings object as JSON text ("{}" before a fetch brought one).
+std::string SettingsJson();
+// The value under `key`, or `defaultValue` when the key is missing or holds
+// another type (an int must be a whole number in the int range).
+bool GetBool(const std::string& key, bool defaultValue);
+int GetInt(const std::string& key, int defaultValue);
+
+}  // namespace wz::remote_settings

@@ -1,0 +1,65 @@
+#pragma once
+// The settings window: music and sound volume, the language (a flag that
+// cycles through the three), the leaderboard, the achievements, rating and
+// restart. It stops the game while open, and what the sliders changed is
+// saved when it closes; a new language is saved at once.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/slider.h"
+#include "platform/sprites.h"
+#include "platform/toggle.h"
+#include "platform/ui.h"
+#include "ui/window.h"
+
+class SettingsWindow : public WindowOf<SettingsWindow> {
+ public:
+  wz::Button* buttonRestart = nullptr;
+  wz::Button* buttonClose = nullptr;
+  wz::Button* buttonRate = nullptr;  // shown only when the game has a store page
+  wz::Button* buttonLeaderboard = nullptr;
+  wz::Button* buttonAchievs = nullptr;
+  // The flags in language order: Russian, English, Turkish.
+  std::vector<wz::SpritePtr> langs;
+  wz::Button* langChangeButton = nullptr;  // its picture is the flag shown
+  int langIndex = 0;
+  wz::Slider* sliderMusic = nullptr;
+  wz::Slider* sliderSound = nullptr;
+  // A volume changed since the window opened.
+  bool dirty = false;
+  // Kept hidden: nothing in the game changes the setting it stands for.
+  wz::Toggle* toggleShowAnimalsInfo = nullptr;
+  // The game's page in the store, which rating opens with the package id as
+  // the query value "id"; empty: the game has none and offers no rating.
+  std::string storePage;
+  std::string packageId;
+
+  // The window on `canvas`, hidden.
+  static SettingsWindow* Build(wz::SceneObject* canvas);
+
+  void OnStart() override;
+  void Show();
+  void Hide() override;
+  void InitSliders();
+  void OnLangChange();
+  void ConfirmRestart();
+  void RateGame();
+  void ShowLeaderboard();
+  void ShowAchievements();
+  // The controller's sign-in prompt (no button of the window leads here).
+  void ShowConfirmAuth();
+  void OpenGame1() { RateGame(); }
+
+  void RemapReferences(const wz::CloneMap& map) override;
+
+ private:
+  void Relabel();
+  void ShowFlag();
+
+  // Labels written in the current language, rewritten when it changes.
+  std::vector<std::pair<wz::Label*, std::string (*)()>> texts_;
+  wz::Label* toggleLabel_ = nullptr;
+  wz::Label* langName_ = nullptr;
+};

@@ -1,0 +1,196 @@
+// The games services' cloud folder: saved games with versions, conflicts
+// settled by the longest played time, the leaderboard and the achievements,
+// names that cannot leave their folder, and a commit killed at any moment
+// that never leaves a saved game unreadable.
+#include "platform/local/cloud_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "support/temp_dir.h"
+
+namespace wz::local {
+namespace {
+
+using games_services::PlayedTime;
+using games_services::SavedGame;
+using games_services::SavedGameUpdate;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::string Text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
+
+SavedGameUpdate Update(int seconds, const std::string& description = "") {
+  return {PlayedTime(seconds * 1000), description};
+}
+
+class CloudFolderTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  CloudFolder cloud{dir.path() + "/cloud"};
+};
+
+TEST_F(CloudFolderTest, OpeningAnUnknownNameCreatesItEmpty) {
+  EXPECT_TRUE(cloud.List("Ann")->empty());
+  auto game = cloud.Open("Ann", "default_save_jelly");
+  ASSERT_TRUE(game);
+  EXPECT_TRUE(game->isOpen);
+  EXPECT_EQ(game->name, "default_save_jelly");
+  EXPECT_EQ(game->playedTime, PlayedTime(0));
+  EXPECT_EQ(cloud.Read("Ann", *game), std::vector<uint8_t>{});
+  auto list = cloud.List("Ann");
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name, "default_save_jelly");
+  EXPECT_TRUE(cloud.List("Bob")->empty()) << "each account has its own saved games";
+}
+
+TEST_F(CloudFolderTest, ACommitIsReadBackWithItsMetadata) {
+  auto opened = cloud.Open("Ann", "save");
+  auto stored = cloud.Commit("Ann", *opened, Update(90, "Saved at noon"), Bytes("state one"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->playedTime, PlayedTime(90'000));
+  EXPECT_EQ(stored->description, "Saved at noon");
+  auto again = cloud.Open("Ann", "save");
+  EXPECT_EQ(again->playedTime, PlayedTime(90'000));
+  EXPECT_EQ(again->description, "Saved at noon");
+  EXPECT_EQ(Text(*cloud.Read("Ann", *again)), "state one");
+  EXPECT_EQ(cloud.HeadCount("Ann", "save"), 1u);
+}
+
+TEST_F(CloudFolderTest, AGameThatWasNeverOpenedCannotBeReadOrCommitted) {
+  SavedGame listed;
+  listed.name = "save";
+  EXPECT_FALSE(cloud.Read("Ann", listed));
+  EXPECT_FALSE(cloud.Commit("Ann", listed, Update(1), Bytes("x")));
+}
+
+struct ConflictCase {
+  const char* name;
+  int firstSeconds, secondSeconds;
+  const char* kept;
+};
+
+TEST_F(CloudFolderTest, TwoCommitsOnTheSameOpenedVersionAreKeptAndTheLongestPlayedWinsTheNextOpen) {
+  const std::vector<ConflictCase> cases = {
+      {"the first played longer", 300, 120, "first device"},
+      {"the second played longer", 120, 300, "second device"},
+      {"equal: the newer one", 200, 200, "second device"},
+  };
+  for (const ConflictCase& c : cases) {
+    const std::string name = std::string("save ") + c.name;
+    auto base = cloud.Open("Ann", name);
+    cloud.Commit("Ann", *base, Update(60), Bytes("base"));
+    auto onFirst = cloud.Open("Ann", name), onSecond = cloud.Open("Ann", name);
+    ASSERT_TRUE(cloud.Commit("Ann", *onFirst, Update(c.firstSeconds), Bytes("first device")));
+    ASSERT_TRUE(cloud.Commit("Ann", *onSecond, Update(c.secondSeconds), Bytes("second device")));
+    EXPECT_EQ(cloud.HeadCount("Ann", name), 2u) << c.name << ": both versions are kept";
+    auto settled = cloud.Open("Ann", name);
+    ASSERT_TRUE(settled) << c.name;
+    EXPECT_EQ(Text(*cloud.Read("Ann", *settled)), c.kept) << c.name;
+    EXPECT_EQ(settled->playedTime, PlayedTime(std::max(c.firstSeconds, c.secondSeconds) * 1000)) << c.name;
+    EXPECT_EQ(cloud.HeadCount("Ann", name), 1u) << c.name;
+    EXPECT_EQ(Text(*cloud.Read("Ann", *cloud.Open("Ann", name))), c.kept) << c.name << ": settled for good";
+  }
+}
+
+TEST_F(CloudFolderTest, NamesNeverLeaveTheirFolder) {
+  auto game = cloud.Open("../../escape", "../../../outside");
+  ASSERT_TRUE(game);
+  cloud.Commit("../../escape", *game, Update(1), Bytes("x"));
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().string().rfind(dir.path() + "/cloud", 0), 0u) << e.path();
+  EXPECT_EQ(CloudFolder::FileName("a-b_C9"), "a-b_C9");
+  EXPECT_EQ(CloudFolder::FileName("../x"), "%2E%2E%2Fx");
+  EXPECT_EQ(CloudFolder::FileName(""), "%");
+}
+
+TEST_F(CloudFolderTest, TheLeaderboardKeepsEachPlayersBestAndRanksThem) {
+  const std::string board = "ZZboard-0123456789";
+  for (auto [who, score] : std::vector<std::pair<std::string, int>>{
+           {"Ann", 500}, {"Bob", 900}, {"Cid", 100}, {"Dee", 700}, {"Eve", 300}, {"Ann", 400}, {"Fay", 200}})
+    ASSERT_TRUE(cloud.ReportScore(board, who, who == "Ann" ? "http://127.0.0.1/ann.png" : "", score));
+  auto top = cloud.Scores(board, "Ann", 10, 0);
+  ASSERT_EQ(top->size(), 6u);
+  std::vector<std::string> order;
+  for (auto& e : *top)
+    order.push_back(std::to_string(e.rank) + " " + e.playerName + " " + std::to_string(e.score));
+  EXPECT_EQ(order, (std::vector<std::string>{"1 Bob 900", "2 Dee 700", "3 Ann 500", "4 Eve 300", "5 Fay 200",
+                                             "6 Cid 100"}));
+  EXPECT_TRUE((*top)[2].isThisPlayer);
+  EXPECT_EQ((*top)[2].photoUrl, "http://127.0.0.1/ann.png");
+  EXPECT_FALSE((*top)[0].isThisPlayer);
+  // The top one and one on each side of Fay.
+  auto around = cloud.Scores(board, "Fay", 1, 1);
+  std::vector<std::string> names;
+  for (auto& e : *around) names.push_back(e.playerName);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Eve", "Fay", "Cid"}));
+  EXPECT_EQ(cloud.LeaderboardIds(), std::vector<std::string>{board});
+}
+
+TEST_F(CloudFolderTest, AchievementProgressOnlyGrowsAndStopsAtAHundred) {
+  cloud.ReportProgress("Ann", "ach1", 100);
+  cloud.ReportProgress("Ann", "ach2", 40);
+  cloud.ReportProgress("Ann", "ach2", 10);
+  cloud.ReportProgress("Ann", "ach3", 250);
+  auto all = cloud.Achievements("Ann");
+  EXPECT_EQ(*all, (std::map<std::string, double>{{"ach1", 100}, {"ach2", 40}, {"ach3", 100}}));
+  EXPECT_TRUE(cloud.Achievements("Bob")->empty());
+}
+
+// A child commits again and again, telling the parent after each one; the
+// parent kills it after a varying number of commits and a varying moment
+// into the next one.
+TEST_F(CloudFolderTest, ACommitKilledAtAnyMomentNeverLeavesTheSavedGameUnreadable) {
+  std::mt19937 rng(99);
+  const std::string payload(20'000, 'z');  // large enough to take a while to write
+  for (int round = 0; round < 40; ++round) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipeFds[0]);
+      CloudFolder child(dir.path() + "/cloud");
+      for (int i = 0;; ++i) {
+        auto g = child.Open("Ann", "save");
+        if (!g) _exit(2);
+        std::string data = std::to_string(i) + ":" + payload;
+        if (!child.Commit("Ann", *g, Update(i), Bytes(data))) _exit(3);
+        char c = 'c';
+        if (write(pipeFds[1], &c, 1) != 1) _exit(4);
+      }
+    }
+    close(pipeFds[1]);
+    const int commits = std::uniform_int_distribution<int>(1, 6)(rng);
+    char c;
+    for (int i = 0; i < commits; ++i) ASSERT_EQ(read(pipeFds[0], &c, 1), 1) << "round " << round;
+    // Where the kill lands inside the next commit: a spin of a random
+    // length (the point is to land anywhere, not at a time).
+    const auto spin = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1500)(rng));
+    for (auto until = std::chrono::steady_clock::now() + spin; std::chrono::steady_clock::now() < until;) {
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+
+    auto game = cloud.Open("Ann", "save");
+    ASSERT_TRUE(game) << "round " << round;
+    auto bytes = cloud.Read("Ann", *game);
+    ASSERT_TRUE(bytes) << "round " << round;
+    std::string text = Text(*bytes);
+    ASSERT_NE(text.find(':'), std::string::npos) << "round " << round;
+    EXPECT_EQ(text.substr(text.find(':') + 1), payload) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace wz::local

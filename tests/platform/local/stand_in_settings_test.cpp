@@ -1,0 +1,166 @@
+// The stand-in settings file: defaults, every key taken over them, and what
+// is wrong in a file reported once and ignored.
+#include "platform/local/stand_in_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/device.h"
+#include "platform/local/local_ad_network.h"
+#include "platform/log.h"
+#include "support/stand_in_engine.h"
+#include "support/temp_dir.h"
+
+namespace wz::local {
+namespace {
+
+TEST(StandInSettingsTest, AnEmptyFileGivesTheOrdinaryCaseAndSendsNothingAnywhere) {
+  StandInSettings s = StandInSettings::Parse("{}", "test");
+  EXPECT_DOUBLE_EQ(s.ads.fillRate, 1.0);
+  EXPECT_FALSE(s.ads.failLoad);
+  EXPECT_FALSE(s.ads.failShow);
+  EXPECT_EQ(s.store.purchase, Outcome::Success);
+  EXPECT_EQ(s.host.shortcut, Outcome::Success);
+  EXPECT_FALSE(s.host.showShopButton);
+  EXPECT_EQ(s.gamesServices.signIn, SignInAnswer::Success);
+  EXPECT_FALSE(s.gamesServices.networkLoss);
+  EXPECT_EQ(s.gamesServices.account, "Player");
+  // No address of any kind is set by default.
+  EXPECT_EQ(s.remoteSettings.url, "");
+  EXPECT_EQ(s.remoteSettings.probeUrl, "");
+  EXPECT_EQ(s.host.currencyPictureUrl, "");
+  EXPECT_EQ(s.gamesServices.photoUrl, "");
+  EXPECT_EQ(s.gamesServices.cloudDir, "");
+}
+
+TEST(StandInSettingsTest, EveryCaseATesterAsksForIsOneKey) {
+  StandInSettings s = StandInSettings::Parse(R"({
+      "device": {"model": "HUAWEI HWDRA-MG", "os": "Android OS 8.1.0 / API-27"},
+      "ads": {"fillRate": 0, "loadSeconds": 0.25, "failShow": true, "failLoad": true,
+              "closeButtonSeconds": 1, "videoSeconds": 2, "headlessCloseSeconds": 4},
+      "remoteSettings": {"url": "http://127.0.0.1:9/s.json", "probeUrl": "http://127.0.0.1:9/",
+                         "probeTimeoutSeconds": 0.5, "fetchTimeoutSeconds": 3, "maxBytes": 100},
+      "store": {"purchase": "fail", "answerSeconds": 0},
+      "host": {"showShopButton": true, "shortcut": "fail", "currencyPictureUrl": "file:///tmp/c.png"},
+      "web": {"timeoutSeconds": 5, "maxBytes": 1000},
+      "android": {"installedPackages": ["a.b"], "servicesStatus": 2},
+      "gamesServices": {"signIn": "cancelled", "interactiveSignIn": "error", "networkLoss": true,
+                        "latencySeconds": 2, "account": "Ann", "cloudDir": "/tmp/c", "photoUrl": "x"}
+  })",
+                                             "test");
+  EXPECT_EQ(s.device.model, "HUAWEI HWDRA-MG");
+  EXPECT_EQ(s.device.operatingSystem, "Android OS 8.1.0 / API-27");
+  EXPECT_DOUBLE_EQ(s.ads.fillRate, 0);
+  EXPECT_DOUBLE_EQ(s.ads.loadSeconds, 0.25);
+  EXPECT_TRUE(s.ads.failShow);
+  EXPECT_TRUE(s.ads.failLoad);
+  EXPECT_DOUBLE_EQ(s.ads.closeButtonSeconds, 1);
+  EXPECT_DOUBLE_EQ(s.ads.videoSeconds, 2);
+  EXPECT_DOUBLE_EQ(s.ads.headlessCloseSeconds, 4);
+  EXPECT_EQ(s.remoteSettings.url, "http://127.0.0.1:9/s.json");
+  EXPECT_EQ(s.remoteSettings.probeUrl, "http://127.0.0.1:9/");
+  EXPECT_DOUBLE_EQ(s.remoteSettings.probeTimeoutSeconds, 0.5);
+  EXPECT_DOUBLE_EQ(s.remoteSettings.fetchTimeoutSeconds, 3);
+  EXPECT_EQ(s.remoteSettings.maxBytes, 100);
+  EXPECT_EQ(s.store.purchase, Outcome::Fail);
+  EXPECT_DOUBLE_EQ(s.store.answerSeconds, 0);
+  EXPECT_TRUE(s.host.showShopButton);
+  EXPECT_EQ(s.host.shortcut, Outcome::Fail);
+  EXPECT_EQ(s.host.currencyPictureUrl, "file:///tmp/c.png");
+  EXPECT_DOUBLE_EQ(s.web.timeoutSeconds, 5);
+  EXPECT_EQ(s.web.maxBytes, 1000);
+  EXPECT_EQ(s.android.installedPackages, std::vector<std::string>{"a.b"});
+  EXPECT_EQ(s.android.servicesStatus, 2);
+  EXPECT_EQ(s.gamesServices.signIn, SignInAnswer::Cancelled);
+  EXPECT_EQ(s.gamesServices.interactiveSignIn, SignInAnswer::Error);
+  EXPECT_TRUE(s.gamesServices.networkLoss);
+  EXPECT_DOUBLE_EQ(s.gamesServices.latencySeconds, 2);
+  EXPECT_EQ(s.gamesServices.account, "Ann");
+  EXPECT_EQ(s.gamesServices.cloudDir, "/tmp/c");
+  EXPECT_EQ(s.gamesServices.photoUrl, "x");
+}
+
+struct WrongCase {
+  const char* text;
+  const char* reported;
+};
+
+TEST(StandInSettingsTest, WhatIsWrongIsReportedOnceAndTheDefaultStays) {
+  const std::vector<WrongCase> cases = {
+      {R"({"ads": {"fill": 0}})", "unknown key \"ads.fill\" ignored"},
+      {R"({"adverts": {}})", "unknown section \"adverts\" ignored"},
+      {R"({"ads": 3})", "\"ads\" should be an object"},
+      {R"({"ads": {"fillRate": "none"}})", "\"ads.fillRate\" should be a number"},
+      {R"({"ads": {"fillRate": 1.5}})", "\"ads.fillRate\" should be a number from 0 to 1"},
+      {R"({"ads": {"failLoad": 1}})", "\"ads.failLoad\" should be true or false"},
+      {R"({"store": {"purchase": "maybe"}})", "\"store.purchase\" should be \"success\" or \"fail\""},
+      {R"({"gamesServices": {"signIn": true}})",
+       "\"gamesServices.signIn\" should be \"success\", \"cancelled\""},
+      {R"({"gamesServices": {"account": ""}})",
+       "\"gamesServices.account\" should be a name that is not empty"},
+      {R"({"android": {"installedPackages": ["a", 2]}})", "should be a list of texts"},
+      {R"({"web": {"maxBytes": 2.5}})", "\"web.maxBytes\" should be a whole number"},
+      {R"([1, 2])", "not a JSON object"},
+      {R"({"ads": )", "not a JSON object"},
+  };
+  for (const WrongCase& c : cases) {
+    log::Capture log;
+    StandInSettings s = StandInSettings::Parse(c.text, "case.json");
+    EXPECT_EQ(log.Count(c.reported), 1u) << c.text;
+    EXPECT_TRUE(log.Contains(log::Level::Warning, "Stand-in settings case.json: ")) << c.text;
+    EXPECT_DOUBLE_EQ(s.ads.fillRate, 1.0) << c.text;
+    EXPECT_FALSE(s.ads.failLoad) << c.text;
+    EXPECT_EQ(s.store.purchase, Outcome::Success) << c.text;
+    EXPECT_EQ(s.gamesServices.account, "Player") << c.text;
+  }
+}
+
+TEST(StandInSettingsTest, AGoodKeyBesideABadOneIsStillTaken) {
+  log::Capture log;
+  StandInSettings s = StandInSettings::Parse(R"({"ads": {"fillRate": "x", "failShow": true}})", "t");
+  EXPECT_TRUE(s.ads.failShow);
+  EXPECT_EQ(log.Count("should be"), 1u);
+}
+
+TEST(StandInSettingsTest, TheEngineReadsSettingsJsonInTheDataFolderOrTheFileItIsGiven) {
+  {
+    test::StandInEngine game(R"({"ads": {"fillRate": 0.25}})");
+    EXPECT_DOUBLE_EQ(game.standIns().settings().ads.fillRate, 0.25);
+    EXPECT_DOUBLE_EQ(game.standIns().ads().settings().fillRate, 0.25);
+  }
+  test::TempDir elsewhere;
+  const std::string file = elsewhere.path() + "/no-fill.json";
+  std::ofstream(file) << R"({"ads": {"fillRate": 0}})";
+  test::TempDir data;
+  std::ofstream(data.path() + "/settings.json") << R"({"ads": {"fillRate": 0.5}})";
+  EngineConfig c;
+  c.headless = true;
+  c.render = false;
+  c.audio = false;
+  c.dataDir = data.path();
+  c.standInsFile = file;
+  {
+    Engine engine(c);
+    EXPECT_DOUBLE_EQ(Current().settings().ads.fillRate, 0) << "the file given wins over the data folder's";
+  }
+  c.standInsFile = elsewhere.path() + "/missing.json";
+  log::Capture log;
+  Engine engine(c);
+  EXPECT_TRUE(log.Contains(log::Level::Error, "missing.json: cannot be read"));
+  EXPECT_DOUBLE_EQ(Current().settings().ads.fillRate, 1.0);
+}
+
+TEST(DeviceFactsTest, ThePlatformsOwnUnlessTheSettingsSayOtherwise) {
+  {
+    test::StandInEngine game;
+    EXPECT_FALSE(device::Model().empty());
+    EXPECT_NE(device::OperatingSystem().find("Linux"), std::string::npos) << device::OperatingSystem();
+  }
+  test::StandInEngine game(R"({"device": {"model": "HUAWEI P20", "os": "Android OS 8.0 / API-26"}})");
+  EXPECT_EQ(device::Model(), "HUAWEI P20");
+  EXPECT_EQ(device::OperatingSystem(), "Android OS 8.0 / API-26");
+}
+
+}  // namespace
+}  // namespace wz::local
