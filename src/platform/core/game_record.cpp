@@ -1,6 +1,9 @@
 // Recording a game frame by frame and playing it back (see game_record.h).
 #include "platform/game_record.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -73,17 +76,18 @@ struct Named {
   const char* name;
 };
 constexpr Named kEventNames[] = {
-    {InputEvent::Type::PointerDown, "down"},   {InputEvent::Type::PointerMove, "move"},
-    {InputEvent::Type::PointerUp, "up"},       {InputEvent::Type::KeyDown, "key-down"},
-    {InputEvent::Type::KeyUp, "key-up"},       {InputEvent::Type::Wheel, "wheel"},
-    {InputEvent::Type::Paused, "pause"},       {InputEvent::Type::Resumed, "resume"},
-    {InputEvent::Type::FocusLost, "blur"},     {InputEvent::Type::FocusGained, "focus"},
+    {InputEvent::Type::PointerDown, "down"}, {InputEvent::Type::PointerMove, "move"},
+    {InputEvent::Type::PointerUp, "up"},     {InputEvent::Type::KeyDown, "key-down"},
+    {InputEvent::Type::KeyUp, "key-up"},     {InputEvent::Type::Wheel, "wheel"},
+    {InputEvent::Type::Paused, "pause"},     {InputEvent::Type::Resumed, "resume"},
+    {InputEvent::Type::FocusLost, "blur"},   {InputEvent::Type::FocusGained, "focus"},
 };
 constexpr const char* kKeyNames[] = {"Escape", "Space", "Down", "Left", "Right", "P"};
 static_assert(std::size(kKeyNames) == size_t(Key::Count));
 
 bool IsPointer(InputEvent::Type t) {
-  return t == InputEvent::Type::PointerDown || t == InputEvent::Type::PointerMove || t == InputEvent::Type::PointerUp;
+  return t == InputEvent::Type::PointerDown || t == InputEvent::Type::PointerMove ||
+         t == InputEvent::Type::PointerUp;
 }
 bool IsKey(InputEvent::Type t) { return t == InputEvent::Type::KeyDown || t == InputEvent::Type::KeyUp; }
 
@@ -154,7 +158,8 @@ std::string ReadAll(const fs::path& p) {
 
 GameRecord::~GameRecord() {
   if (out_) {
-    if (!replaying_ && !finished_) log::Warning("The recording {} ends without the game's final state", path_);
+    if (!replaying_ && !finished_)
+      log::Warning("The recording {} ends without the game's final state", path_);
     std::fclose(out_);
   }
 }
@@ -171,8 +176,8 @@ std::string GameRecord::ThisBuild() {
 
 GameRecord::GameRecord() : current_(std::make_unique<Frame>()) {}
 
-std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const std::string& dataDir, uint64_t seed,
-                                               std::string& error) {
+std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const std::string& dataDir,
+                                               uint64_t seed, std::string& error) {
   std::unique_ptr<GameRecord> r(new GameRecord());
   r->seed_ = seed;
   r->build_ = ThisBuild();
@@ -182,8 +187,8 @@ std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const st
   if (!dataDir.empty() && fs::is_directory(dataDir, ec)) {
     const fs::path recordFile = fs::weakly_canonical(path, ec);
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(dataDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dataDir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (!it->is_regular_file(ec)) continue;
       fs::path rel = fs::relative(it->path(), dataDir, ec);
       if (ec || SkippedFromData(rel) || fs::weakly_canonical(it->path(), ec) == recordFile) continue;
@@ -201,8 +206,11 @@ std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const st
       r->files_.emplace_back(rel.generic_string(), std::move(bytes));
     }
   }
-  r->out_ = std::fopen(path.c_str(), "w");
+  // It holds a copy of the player's saves: private, as the data folder's files are.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) r->out_ = ::fdopen(fd, "w");
   if (!r->out_) {
+    if (fd >= 0) ::close(fd);
     error = "cannot write " + path + ": " + std::strerror(errno);
     return nullptr;
   }
@@ -226,70 +234,80 @@ std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::str
     return nullptr;
   };
   int64_t expected = 1;
-  while (std::getline(in, text)) {
-    ++lineNo;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-      // A game that was killed may leave half a line at the end.
-      if (in.peek() == EOF) break;
-      return bad("not a line of a recording");
-    }
-    if (lineNo == 1) {
-      if (j.value("wobble_record", 0) != kFormat) return bad("not a Wobble Zoo recording of format " + std::to_string(kFormat));
-      if (!j.contains("seed") || !j["seed"].is_number_unsigned()) return bad("no seed");
-      r->seed_ = j["seed"].get<uint64_t>();
-      r->build_ = j.value("build", "");
-      r->version_ = j.value("version", "");
-      r->language_ = j.value("language", "");
-      if (j.contains("output") && j["output"].is_array() && j["output"].size() == 2)
-        r->output_ = {j["output"][0].get<float>(), j["output"][1].get<float>()};
-      if (j.contains("data") && j["data"].is_object()) {
-        for (auto& [name, value] : j["data"].items()) {
-          auto bytes = value.is_string() ? crypto::Base64Decode(value.get<std::string>()) : std::nullopt;
-          fs::path rel(name);
-          if (!bytes || rel.is_absolute() || name.find("..") != std::string::npos)
-            return bad("a damaged data file " + name);
-          r->files_.emplace_back(name, std::string(bytes->begin(), bytes->end()));
+  bool header = false;
+  // A value of the wrong kind in a hand-edited recording is a damaged line,
+  // not a crash.
+  try {
+    while (std::getline(in, text)) {
+      ++lineNo;
+      Json j = Json::parse(text, nullptr, false);
+      if (j.is_discarded() || !j.is_object()) {
+        // A game that was killed may leave half a line at the end.
+        if (in.peek() == EOF) break;
+        return bad("not a line of a recording");
+      }
+      if (lineNo == 1) {
+        if (j.value("wobble_record", 0) != kFormat)
+          return bad("not a Wobble Zoo recording of format " + std::to_string(kFormat));
+        if (!j.contains("seed") || !j["seed"].is_number_unsigned()) return bad("no seed");
+        r->seed_ = j["seed"].get<uint64_t>();
+        r->build_ = j.value("build", "");
+        r->version_ = j.value("version", "");
+        r->language_ = j.value("language", "");
+        if (j.contains("output") && j["output"].is_array() && j["output"].size() == 2)
+          r->output_ = {j["output"][0].get<float>(), j["output"][1].get<float>()};
+        if (j.contains("data") && j["data"].is_object()) {
+          for (auto& [name, value] : j["data"].items()) {
+            auto bytes = value.is_string() ? crypto::Base64Decode(value.get<std::string>()) : std::nullopt;
+            fs::path rel(name);
+            if (!bytes || rel.is_absolute() || name.find("..") != std::string::npos)
+              return bad("a damaged data file " + name);
+            r->files_.emplace_back(name, std::string(bytes->begin(), bytes->end()));
+          }
+        }
+        header = true;
+        continue;
+      }
+      if (j.contains("end")) {
+        if (!j.contains("state") || !j["state"].is_array()) return bad("a final state that is not a list");
+        std::vector<std::string> state;
+        for (auto& line : j["state"])
+          state.push_back(line.is_string() ? line.get<std::string>() : line.dump());
+        r->endState_ = std::move(state);
+        break;
+      }
+      Frame f;
+      if (!j.contains("f") || !j["f"].is_number_integer() || j["f"].get<int64_t>() != expected)
+        return bad("frame " + std::to_string(expected) + " expected");
+      f.number = expected++;
+      if (!j.contains("dt") || !j["dt"].is_number() || !j.contains("gdt") || !j["gdt"].is_number())
+        return bad("a frame without its time steps");
+      f.dt = j["dt"].get<float>();
+      f.gdt = j["gdt"].get<float>();
+      if (j.contains("in")) {
+        if (!j["in"].is_array()) return bad("input that is not a list");
+        for (auto& e : j["in"]) {
+          auto ev = EventFromJson(e);
+          if (!ev) return bad("an input event that cannot be read: " + e.dump());
+          f.input.push_back(*ev);
         }
       }
-      continue;
-    }
-    if (j.contains("end")) {
-      if (!j.contains("state") || !j["state"].is_array()) return bad("a final state that is not a list");
-      std::vector<std::string> state;
-      for (auto& line : j["state"]) state.push_back(line.is_string() ? line.get<std::string>() : line.dump());
-      r->endState_ = std::move(state);
-      break;
-    }
-    Frame f;
-    if (!j.contains("f") || !j["f"].is_number_integer() || j["f"].get<int64_t>() != expected)
-      return bad("frame " + std::to_string(expected) + " expected");
-    f.number = expected++;
-    if (!j.contains("dt") || !j["dt"].is_number() || !j.contains("gdt") || !j["gdt"].is_number())
-      return bad("a frame without its time steps");
-    f.dt = j["dt"].get<float>();
-    f.gdt = j["gdt"].get<float>();
-    if (j.contains("in")) {
-      if (!j["in"].is_array()) return bad("input that is not a list");
-      for (auto& e : j["in"]) {
-        auto ev = EventFromJson(e);
-        if (!ev) return bad("an input event that cannot be read: " + e.dump());
-        f.input.push_back(*ev);
+      f.posted = j.value("posted", size_t(0));
+      auto digest = j.contains("h") ? FromHex(j["h"]) : std::nullopt;
+      if (!digest) return bad("a frame without its digest");
+      f.digest = *digest;
+      if (j.contains("check")) {
+        f.check = FromHex(j["check"]);
+        if (!f.check) return bad("a damaged check");
       }
+      if (j.contains("out") && j["out"].is_array() && j["out"].size() == 2)
+        f.output = Vec2{j["out"][0].get<float>(), j["out"][1].get<float>()};
+      r->frames_.push_back(std::move(f));
     }
-    f.posted = j.value("posted", size_t(0));
-    auto digest = j.contains("h") ? FromHex(j["h"]) : std::nullopt;
-    if (!digest) return bad("a frame without its digest");
-    f.digest = *digest;
-    if (j.contains("check")) {
-      f.check = FromHex(j["check"]);
-      if (!f.check) return bad("a damaged check");
-    }
-    if (j.contains("out") && j["out"].is_array() && j["out"].size() == 2)
-      f.output = Vec2{j["out"][0].get<float>(), j["out"][1].get<float>()};
-    r->frames_.push_back(std::move(f));
+  } catch (const Json::exception& e) {
+    return bad(std::string("a value of the wrong kind (") + e.what() + ")");
   }
-  if (lineNo == 0) return bad("empty");
+  if (!header) return bad("not a Wobble Zoo recording");
   return r;
 }
 
@@ -338,10 +356,12 @@ bool GameRecord::FrameStarts(Engine& engine, float& realDt) {
       // The header, now that the engine can say what it draws on.
       output_ = OutputSize();
       language_ = engine.SystemLanguage();
-      Json h = {{"wobble_record", kFormat}, {"version", App::Version()}, {"build", build_},
-                {"seed", seed_},            {"language", language_},    {"output", {output_.x, output_.y}}};
+      Json h = {{"wobble_record", kFormat}, {"version", App::Version()},
+                {"build", build_},          {"seed", seed_},
+                {"language", language_},    {"output", {output_.x, output_.y}}};
       Json data = Json::object();
-      for (const auto& [name, bytes] : files_) data[name] = crypto::Base64Encode(crypto::Bytes(bytes.begin(), bytes.end()));
+      for (const auto& [name, bytes] : files_)
+        data[name] = crypto::Base64Encode(crypto::Bytes(bytes.begin(), bytes.end()));
       h["data"] = std::move(data);
       WriteLine(h.dump());
     }
@@ -369,7 +389,9 @@ void GameRecord::InputTaken(const std::vector<InputEvent>& events) {
   if (!replaying_) current_->input = events;
 }
 
-size_t GameRecord::PostedToRun() const { return replaying_ && next_ < frames_.size() ? frames_[next_].posted : 0; }
+size_t GameRecord::PostedToRun() const {
+  return replaying_ && next_ < frames_.size() ? frames_[next_].posted : 0;
+}
 
 void GameRecord::PostedRan(size_t count) {
   if (!replaying_) current_->posted = count;
@@ -384,9 +406,10 @@ void GameRecord::PostedMissing(Engine& engine, size_t came) {
 void GameRecord::Diverged(Engine& engine, const std::string& why) {
   done_ = true;
   matched_ = false;
-  verdict_ = "Replay diverged at frame " + std::to_string(next_ < frames_.size() ? frames_[next_].number : frame_) +
-             ": " + why;
-  if (build_ != ThisBuild()) verdict_ += " (recorded with build " + build_ + ", replayed with " + ThisBuild() + ")";
+  verdict_ = "Replay diverged at frame " +
+             std::to_string(next_ < frames_.size() ? frames_[next_].number : frame_) + ": " + why;
+  if (build_ != ThisBuild())
+    verdict_ += " (recorded with build " + build_ + ", replayed with " + ThisBuild() + ")";
   engine.Quit(kDivergedExitCode);
 }
 
@@ -426,9 +449,10 @@ void GameRecord::FrameEnds(Engine& engine) {
   const std::string frames = std::to_string(frames_.size()) + " frames";
   if (!endState_) {
     matched_ = true;
-    verdict_ = "Replay matches the recording up to its last frame (" + frames +
-               ", every check the same); the recording has no final state to compare, as its game did not end "
-               "normally";
+    verdict_ =
+        "Replay matches the recording up to its last frame (" + frames +
+        ", every check the same); the recording has no final state to compare, as its game did not end "
+        "normally";
     engine.Quit(0);
     return;
   }
@@ -438,9 +462,8 @@ void GameRecord::FrameEnds(Engine& engine) {
     std::string summary;
     for (const std::string& l : state)
       if (l.rfind("animal ", 0) != 0) summary += (summary.empty() ? "" : ", ") + l;
-    size_t animals = size_t(std::count_if(state.begin(), state.end(), [](const std::string& l) {
-      return l.rfind("animal ", 0) == 0;
-    }));
+    size_t animals = size_t(std::count_if(state.begin(), state.end(),
+                                          [](const std::string& l) { return l.rfind("animal ", 0) == 0; }));
     verdict_ = "Replay matches the recording: " + frames + ", the same field (" + std::to_string(animals) +
                " animals), " + summary + ", bit for bit";
     engine.Quit(0);

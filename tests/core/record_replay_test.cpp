@@ -1,0 +1,97 @@
+// Recorded games played back by the real program: a bot game of a few
+// minutes replays to the bit, and a recording changed by one input event
+// says at which frame the replay went its own way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_wobble.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test::Lines;
+using test::ReadText;
+using test::Result;
+using test::RunWobble;
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& l : lines) out << l << "\n";
+}
+
+class RecordReplay : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
+};
+
+TEST_F(RecordReplay, ABotGameOfTwoMinutesReplaysToTheBitAndAChangedInputDiverges) {
+  const std::string rec = Path("game.rec");
+  Result made = RunWobble("--headless --bot --seconds 120 --seed 11 --record " + rec, "", true, 300);
+  ASSERT_EQ(made.status, 0) << made.output;
+  // It holds a copy of the player's saves.
+  struct stat st {};
+  ASSERT_EQ(::stat(rec.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  Result same = RunWobble("--headless --replay " + rec, "", true, 300);
+  EXPECT_EQ(same.status, 0) << same.output;
+  EXPECT_NE(same.out.find("Replay matches the recording: 7200 frames"), std::string::npos) << same.out;
+  EXPECT_NE(same.out.find("bit for bit"), std::string::npos) << same.out;
+
+  // The bot's first drag, moved elsewhere: the game goes another way from that frame.
+  std::vector<std::string> lines = Lines(ReadText(rec));
+  const std::regex move(R"re(^\{"f":(\d+),.*"in":\[\["move",([-0-9.]+),)re");
+  std::smatch m;
+  size_t at = 0;
+  for (size_t i = 1; i < lines.size() && !at; ++i)
+    if (std::regex_search(lines[i], m, move)) at = i;
+  ASSERT_NE(at, 0u) << "the bot never dragged";
+  std::regex_search(lines[at], m, move);
+  const std::string frame = m[1];
+  lines[at].replace(size_t(m.position(2)), size_t(m.length(2)), "20.5");
+  const std::string changed = Path("changed.rec");
+  WriteLines(changed, lines);
+  Result other = RunWobble("--headless --replay " + changed, "", true, 300);
+  EXPECT_EQ(other.status, 3) << other.output;
+  EXPECT_NE(other.out.find("Replay diverged at frame " + frame + ":"), std::string::npos) << other.out;
+}
+
+TEST_F(RecordReplay, AChangedEndStateIsReportedAndAFileThatIsNoRecordingIsRefused) {
+  const std::string rec = Path("short.rec");
+  ASSERT_EQ(RunWobble("--headless --bot --seconds 20 --seed 4 --record " + rec).status, 0);
+  std::vector<std::string> lines = Lines(ReadText(rec));
+  ASSERT_NE(lines.back().find("\"score "), std::string::npos) << lines.back();
+  // The last line keeps the game's final state; a different score there is
+  // a different ending, even though every frame replayed the same.
+  lines.back() = std::regex_replace(lines.back(), std::regex(R"("score \d+")"), "\"score 999999\"");
+  const std::string changed = Path("ending.rec");
+  WriteLines(changed, lines);
+  Result ending = RunWobble("--headless --replay " + changed);
+  EXPECT_EQ(ending.status, 3) << ending.output;
+  EXPECT_NE(ending.out.find("the game ended otherwise"), std::string::npos) << ending.out;
+
+  // Not a recording: half a header, a header of another kind, a seed of the wrong kind.
+  const struct {
+    const char* what;
+    std::string text;
+  } bad[] = {
+      {"half a header", lines[0].substr(0, lines[0].size() / 2)},
+      {"another file", R"({"wobble_record": 7, "seed": 1})"},
+      {"a seed of text", R"({"wobble_record": 1, "seed": "one"})"},
+      {"an output of text", R"({"wobble_record": 1, "seed": 1, "output": ["a", "b"]})"},
+  };
+  for (const auto& b : bad) {
+    WriteLines(Path("bad.rec"), {b.text});
+    Result r = RunWobble("--headless --replay " + Path("bad.rec"));
+    EXPECT_EQ(r.status, 1) << b.what << ": " << r.output;
+    EXPECT_NE(r.err.find("wobble: cannot replay: "), std::string::npos) << b.what << ": " << r.err;
+  }
+}
+
+}  // namespace
