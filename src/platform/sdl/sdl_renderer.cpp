@@ -155,10 +155,14 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     Check(SDL_SetTextureAlphaMod(t->sdl(), k.a), "fade a texture");
     SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
     if (replacing_) Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_NONE), "set the blend mode");
-    // SDL turns clockwise on screen.
-    Check(SDL_RenderCopyExF(r_, t->sdl(), nullptr, &rect, -double(angleDegrees), nullptr,
-                            SDL_RendererFlip(flip)),
-          "draw a texture");
+    // SDL turns clockwise on screen. An upright picture takes the plain copy:
+    // the software renderer's turning copy goes through a scratch surface.
+    if (angleDegrees == 0 && flip == SDL_FLIP_NONE)
+      Check(SDL_RenderCopyF(r_, t->sdl(), nullptr, &rect), "draw a texture");
+    else
+      Check(SDL_RenderCopyExF(r_, t->sdl(), nullptr, &rect, -double(angleDegrees), nullptr,
+                              SDL_RendererFlip(flip)),
+            "draw a texture");
     if (replacing_) Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
   }
 
