@@ -364,35 +364,29 @@ void Engine::Impl::HeldFrame() {
 }
 
 // Start before the first update, then updates. A component switched off by
-// an earlier one's update is skipped; one switched on starts next frame. The
-// game's frames run the kept lists; a held frame walks the overlays alone
-// (rare, and the game behind them stands still).
+// an earlier one's update is skipped; one switched on starts next frame.
 void Engine::Impl::RunComponents(bool overlaysOnly) {
   StartPending(overlaysOnly);
-  if (overlaysOnly) {
-    std::vector<Handle<Component>> comps;
-    CollectComponents(*this, comps, true);
-    for (auto& h : comps)
-      if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnUpdate();
-    return;
-  }
-  if (updateListsStale) CollectUpdateLists();
-  for (size_t i = 0; i < updaters.size(); ++i)
-    if (Component* c = updaters[i].get(); c && c->life_.started && c->life_.enabledCalled) c->OnUpdate();
+  RunFrameCalls(overlaysOnly, false);
 }
 
-void Engine::Impl::RunLateComponents(bool overlaysOnly) {
+void Engine::Impl::RunLateComponents(bool overlaysOnly) { RunFrameCalls(overlaysOnly, true); }
+
+// The game's frames run the kept lists; a held frame walks the overlays alone
+// (rare, and the game behind them stands still).
+void Engine::Impl::RunFrameCalls(bool overlaysOnly, bool late) {
+  auto call = [late](Component& c) { late ? c.OnLateUpdate() : c.OnUpdate(); };
   if (overlaysOnly) {
     std::vector<Handle<Component>> comps;
     CollectComponents(*this, comps, true);
     for (auto& h : comps)
-      if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) c->OnLateUpdate();
+      if (Component* c = h.get(); c && c->life_.started && c->isActiveAndEnabled()) call(*c);
     return;
   }
   if (updateListsStale) CollectUpdateLists();
-  for (size_t i = 0; i < lateUpdaters.size(); ++i)
-    if (Component* c = lateUpdaters[i].get(); c && c->life_.started && c->life_.enabledCalled)
-      c->OnLateUpdate();
+  auto& list = late ? lateUpdaters : updaters;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (Component* c = list[i].get(); c && c->life_.started && c->life_.enabledCalled) call(*c);
 }
 
 void Engine::StartPending() { impl_->StartPending(impl_->held); }

@@ -69,6 +69,7 @@ struct Engine::Impl {
   void RunComponents(bool overlaysOnly);
   void StartPending(bool overlaysOnly);
   void RunLateComponents(bool overlaysOnly);
+  void RunFrameCalls(bool overlaysOnly, bool late);
   // What the app tells its components: paused while the window is minimised
   // or an overlay holds the app, focused while neither it nor an overlay has
   // taken the focus away.
