@@ -234,9 +234,9 @@ TEST(CrashSafety, AKillDuringACloudCommitNeverLeavesTheCloudCopyUnreadable) {
           << entry.path() << " write " << k;
     }
     auto copy = test::ReadCloudCopy(cloud);
-    ASSERT_TRUE(copy) << "killed at write " << k;
-    if (!copy->readable) {
-      // Only the saved game as the first open makes it, before any commit.
+    if (!copy || !copy->readable) {
+      // No saved game yet (the kill came before the first open's rename), or
+      // only the empty one the first open makes: both only before any commit.
       EXPECT_EQ(committed, 0) << "killed at write " << k;
       continue;
     }
