@@ -35,12 +35,12 @@ void FieldBoxView::Draw(Renderer& r, const Camera& cam) {
   const RectF area = cam.ViewportPixels({float(r.width()), float(r.height())});
   if (area.w < 1 || area.h < 1) return;
   const Vec2 origin = cam.WorldToScreen({0, 0, 0});
-  const float now[12] = {area.x, area.y,      area.w, area.h, origin.x, origin.y,
-                         cam.PixelsPerUnit(), left,  right,  bottom, top,      frame};
+  const Keys now = {area.x, area.y, area.w, area.h, origin.x, origin.y, cam.PixelsPerUnit(),
+                    left,   right,  bottom, top,    frame};
   Painted& p = painted_;
-  if (!p.texture || !std::equal(std::begin(now), std::end(now), std::begin(p.values))) {
+  if (!p.texture || now != p.values) {
     p.texture = r.PaintTexture(int(area.w), int(area.h), [&] { Paint(r, cam, {-area.x, -area.y}); });
-    std::copy(std::begin(now), std::end(now), std::begin(p.values));
+    p.values = now;
   }
   if (!p.texture) {
     Paint(r, cam, {0, 0});  // a renderer that cannot keep pictures

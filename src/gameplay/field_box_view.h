@@ -1,5 +1,7 @@
 #pragma once
 // Draws the framed box that holds the pile.
+#include <array>
+
 #include "platform/sprites.h"
 
 class FieldBoxView : public wz::Drawable {
@@ -15,9 +17,12 @@ class FieldBoxView : public wz::Drawable {
   // The backdrop is the same picture every frame: it is painted once into a
   // texture the size of the camera's picture and painted again only when
   // what it depends on changes (a resized window, a moved camera, new sizes).
+  // What the picture depends on: the viewport, where the world's origin
+  // falls, the scale, and the box's sides and frame.
+  using Keys = std::array<float, 12>;
   struct Painted {
     wz::TexturePtr texture;
-    float values[10] = {};  // what the picture was painted for
+    Keys values{};  // what the picture was painted for
   };
   void Paint(wz::Renderer& r, const wz::Camera& cam, wz::Vec2 shift) const;
   wz::NotCopied<Painted> painted_;
