@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/engine_impl.h"
 #include "platform/core/output_size.h"
 #include "platform/crypto.h"
@@ -317,12 +318,10 @@ bool GameRecord::RestoreDataFolder(const std::string& dir, std::string& error) c
     error = "a replay starts from the recorded data folder only: " + dir + " is not empty";
     return false;
   }
+  // Private, as the game keeps its own data folder (0700 folders, 0600 files).
   for (const auto& [name, bytes] : files_) {
-    fs::path p = fs::path(dir) / name;
-    fs::create_directories(p.parent_path(), ec);
-    std::ofstream out(p, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out) {
+    const fs::path p = fs::path(dir) / name;
+    if (!WriteFileAtomically(p.string(), bytes)) {
       error = "cannot write " + p.string();
       return false;
     }
