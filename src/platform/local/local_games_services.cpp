@@ -134,19 +134,17 @@ void LocalGamesServices::SignInInteractively(std::function<void(SignInStatus)> d
 void LocalGamesServices::FetchAllSavedGames(DataSource,
                                             std::function<void(RequestStatus, std::vector<SavedGame>)> done) {
   Record("FetchAllSavedGames()");
-  const bool offline = Offline(), signedIn = signedIn_;
+  const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false, [this, offline, signedIn, account, done = std::move(done)]() -> std::function<void()> {
-    RequestStatus status = RequestStatus::Success;
+  Submit(false, [this, refused, account, done = std::move(done)]() -> std::function<void()> {
+    RequestStatus status = refused;
     std::vector<SavedGame> games;
-    if (offline)
-      status = RequestStatus::TimeoutError;
-    else if (!signedIn)
-      status = RequestStatus::AuthenticationError;
-    else if (auto list = cloud_.List(account))
-      games = std::move(*list);
-    else
-      status = RequestStatus::InternalError;
+    if (status == RequestStatus::Success) {
+      if (auto list = cloud_.List(account))
+        games = std::move(*list);
+      else
+        status = RequestStatus::InternalError;
+    }
     return [status, games, done] {
       if (done) done(status, games);
     };
@@ -156,21 +154,19 @@ void LocalGamesServices::FetchAllSavedGames(DataSource,
 void LocalGamesServices::OpenSavedGame(const std::string& name, DataSource, ConflictStrategy,
                                        std::function<void(RequestStatus, SavedGame)> done) {
   Record("OpenSavedGame(" + name + ")");
-  const bool offline = Offline(), signedIn = signedIn_;
+  const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false, [this, offline, signedIn, account, name, done = std::move(done)]() -> std::function<void()> {
-    RequestStatus status = RequestStatus::Success;
+  Submit(false, [this, refused, account, name, done = std::move(done)]() -> std::function<void()> {
+    RequestStatus status = refused;
     SavedGame game;
-    if (offline)
-      status = RequestStatus::TimeoutError;
-    else if (!signedIn)
-      status = RequestStatus::AuthenticationError;
-    else if (name.empty())
-      status = RequestStatus::BadInputError;
-    else if (auto opened = cloud_.Open(account, name))
-      game = *opened;
-    else
-      status = RequestStatus::InternalError;
+    if (status == RequestStatus::Success) {
+      if (name.empty())
+        status = RequestStatus::BadInputError;
+      else if (auto opened = cloud_.Open(account, name))
+        game = *opened;
+      else
+        status = RequestStatus::InternalError;
+    }
     return [status, game, done] {
       if (done) done(status, game);
     };
@@ -180,21 +176,19 @@ void LocalGamesServices::OpenSavedGame(const std::string& name, DataSource, Conf
 void LocalGamesServices::ReadSavedGameData(const SavedGame& game,
                                            std::function<void(RequestStatus, std::vector<uint8_t>)> done) {
   Record("ReadSavedGameData(" + game.name + ")");
-  const bool offline = Offline(), signedIn = signedIn_;
+  const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false, [this, offline, signedIn, account, game, done = std::move(done)]() -> std::function<void()> {
-    RequestStatus status = RequestStatus::Success;
+  Submit(false, [this, refused, account, game, done = std::move(done)]() -> std::function<void()> {
+    RequestStatus status = refused;
     std::vector<uint8_t> bytes;
-    if (offline)
-      status = RequestStatus::TimeoutError;
-    else if (!signedIn)
-      status = RequestStatus::AuthenticationError;
-    else if (!game.isOpen)
-      status = RequestStatus::BadInputError;
-    else if (auto read = cloud_.Read(account, game))
-      bytes = std::move(*read);
-    else
-      status = RequestStatus::InternalError;
+    if (status == RequestStatus::Success) {
+      if (!game.isOpen)
+        status = RequestStatus::BadInputError;
+      else if (auto read = cloud_.Read(account, game))
+        bytes = std::move(*read);
+      else
+        status = RequestStatus::InternalError;
+    }
     return [status, bytes, done] {
       if (done) done(status, bytes);
     };
@@ -205,23 +199,20 @@ void LocalGamesServices::CommitSavedGame(const SavedGame& game, const SavedGameU
                                          const std::vector<uint8_t>& data,
                                          std::function<void(RequestStatus, SavedGame)> done) {
   Record("CommitSavedGame(" + game.name + ")");
-  const bool offline = Offline(), signedIn = signedIn_;
+  const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
   Submit(false,
-         [this, offline, signedIn, account, game, update, data,
-          done = std::move(done)]() -> std::function<void()> {
-           RequestStatus status = RequestStatus::Success;
+         [this, refused, account, game, update, data, done = std::move(done)]() -> std::function<void()> {
+           RequestStatus status = refused;
            SavedGame stored = game;
-           if (offline)
-             status = RequestStatus::TimeoutError;
-           else if (!signedIn)
-             status = RequestStatus::AuthenticationError;
-           else if (!game.isOpen)
-             status = RequestStatus::BadInputError;
-           else if (auto committed = cloud_.Commit(account, game, update, data))
-             stored = *committed;
-           else
-             status = RequestStatus::InternalError;
+           if (status == RequestStatus::Success) {
+             if (!game.isOpen)
+               status = RequestStatus::BadInputError;
+             else if (auto committed = cloud_.Commit(account, game, update, data))
+               stored = *committed;
+             else
+               status = RequestStatus::InternalError;
+           }
            return [status, stored, done] {
              if (done) done(status, stored);
            };
@@ -232,7 +223,7 @@ void LocalGamesServices::ReportScore(int64_t score, const std::string& leaderboa
                                      std::function<void(bool)> done) {
   Record("ReportScore(" + std::to_string(score) + ", " + leaderboardId + ")",
          "ReportScore(" + std::to_string(score) + ")");
-  const bool can = !Offline() && signedIn_;
+  const bool can = Refusal() == RequestStatus::Success;
   const std::string account = settings_.account, photo = settings_.photoUrl;
   Submit(
       false,
@@ -248,7 +239,7 @@ void LocalGamesServices::ReportProgress(const std::string& achievementId, double
                                         std::function<void(bool)> done) {
   Record("ReportProgress(" + achievementId + ", " + std::to_string(int(progress)) + ")",
          "ReportProgress(" + std::to_string(int(progress)) + ")");
-  const bool can = !Offline() && signedIn_;
+  const bool can = Refusal() == RequestStatus::Success;
   const std::string account = settings_.account;
   Submit(false,
          [this, can, account, achievementId, progress, done = std::move(done)]() -> std::function<void()> {
@@ -262,21 +253,19 @@ void LocalGamesServices::ReportProgress(const std::string& achievementId, double
 void LocalGamesServices::LoadScores(const std::string& leaderboardId, int top, int around,
                                     std::function<void(RequestStatus, std::vector<ScoreEntry>)> done) {
   Record("LoadScores(" + leaderboardId + ")", "LoadScores()");
-  const bool offline = Offline(), signedIn = signedIn_;
+  const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
   Submit(false,
-         [this, offline, signedIn, account, leaderboardId, top, around,
+         [this, refused, account, leaderboardId, top, around,
           done = std::move(done)]() -> std::function<void()> {
-           RequestStatus status = RequestStatus::Success;
+           RequestStatus status = refused;
            std::vector<ScoreEntry> entries;
-           if (offline)
-             status = RequestStatus::TimeoutError;
-           else if (!signedIn)
-             status = RequestStatus::AuthenticationError;
-           else if (auto scores = cloud_.Scores(leaderboardId, account, top, around))
-             entries = std::move(*scores);
-           else
-             status = RequestStatus::InternalError;
+           if (status == RequestStatus::Success) {
+             if (auto scores = cloud_.Scores(leaderboardId, account, top, around))
+               entries = std::move(*scores);
+             else
+               status = RequestStatus::InternalError;
+           }
            return [status, entries, done] {
              if (done) done(status, entries);
            };
@@ -297,7 +286,7 @@ void LocalGamesServices::OpenScreen(bool achievements) {
   if (ServicesPanel* open = screen_.get()) open->Close();
   ServicesPanel* panel = ServicesPanel::Open(achievements, settings_.account);
   screen_ = panel;
-  if (Offline() || !signedIn_) {
+  if (Refusal() != RequestStatus::Success) {
     panel->ShowMessage(Offline() ? "The games services cannot be reached." : "Not signed in.");
     return;
   }

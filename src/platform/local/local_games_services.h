@@ -81,6 +81,13 @@ class LocalGamesServices {
   void Submit(bool own, std::function<std::function<void()>()> work);
   void SignIn(bool silent, std::function<void(games_services::SignInStatus)> done);
   bool Offline() const { return settings_.networkLoss; }
+  // What a request asked now is refused with (the network lost, then no
+  // sign-in), or Success when it may go to the cloud.
+  games_services::RequestStatus Refusal() const {
+    if (Offline()) return games_services::RequestStatus::TimeoutError;
+    if (!signedIn_) return games_services::RequestStatus::AuthenticationError;
+    return games_services::RequestStatus::Success;
+  }
   // `logged`, when given, is what the debug log shows instead of `call`.
   void Record(std::string call, const std::string& logged = "");
   void OpenScreen(bool achievements);
