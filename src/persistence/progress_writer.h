@@ -6,6 +6,7 @@
 // files, and a journal left by a kill is finished at the next start. A kill
 // at any moment leaves either every old text or every new one.
 #include <map>
+#include <memory>
 #include <string>
 
 class GameFieldStorage;
@@ -23,7 +24,8 @@ class ProgressWriter {
   // before the storages load.
   void Recover(const std::string& secret);
   // A storage saves: every file whose text changed since it was last written
-  // is written, all as one. While a batch is open the write waits for its end.
+  // is written, all as one, by the file store's writer thread. While a batch
+  // is open the write waits for its end.
   void Write();
 
   // Saves asked for while it lives are written once, when it ends (the
@@ -46,8 +48,13 @@ class ProgressWriter {
   GameFieldStorage& field_;
   InventoryStorage& collection_;
   std::string secret_;
-  std::map<std::string, std::string> written_;  // the text last written to each file
+  std::map<std::string, std::string> written_;  // the text last handed to the writer, by file
   int open_ = 0;
   bool waiting_ = false;
-  bool unsure_ = false;  // a write failed: the files may not match each other
+  // Touched only by the writer's jobs, one at a time: the texts of a change
+  // not yet written throughout (a full disk), which go again with the next.
+  struct Unwritten {
+    std::map<std::string, std::string> texts;
+  };
+  std::shared_ptr<Unwritten> unwritten_ = std::make_shared<Unwritten>();
 };

@@ -4,7 +4,10 @@
 // key stretched from the password with PBKDF2 and a per-file random salt, so
 // a wrong password or a damaged file fails to load instead of giving garbage.
 // A save writes a temporary file, flushes it to disk and renames it over the
-// old one: a crash never leaves a half-written save.
+// old one: a crash never leaves a half-written save. While an engine runs,
+// that disk work is done by a writer thread of its own, in the order the
+// saves were asked for (see Save).
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,12 +24,28 @@ class FileStore {
   bool Has(const std::string& key) const;
   const std::map<std::string, std::string>& entries() const { return entries_; }
 
-  // Replaces the whole file. Returns false on any write failure.
+  // Replaces the whole file, written by the writer thread after every save
+  // asked for before it (a failure is logged there). False only when the
+  // data folder takes no files, which the engine said once at start.
   bool Save(const std::string& password);
   // Returns false for a missing file, a wrong password or a damaged file.
+  // Saves still being written are waited for first.
   bool Load(const std::string& password);
 
-  // Same, with an explicit folder (tools and tests).
+  // Runs `job` on the writer thread after every save asked for so far: work
+  // that writes several files as one change calls SaveTo in it. Without an
+  // engine it runs at once.
+  static void RunAfterSaves(std::function<void()> job);
+  // Returns once every save asked for so far is on disk, or failed and said so.
+  static void WaitForSaves();
+  // Runs `action` on the main thread once every save asked for so far is on
+  // disk: at once when nothing is being written, else at the start of the
+  // first frame after, in the order asked. Headless runs wait for the disk
+  // instead, so that what their frames do never depends on its speed.
+  static void WhenSaved(std::function<void()> action);
+
+  // Same, with an explicit folder, written by the caller at once (tools,
+  // tests and RunAfterSaves jobs).
   static std::string PathIn(const std::string& dir, const std::string& name);
   bool SaveTo(const std::string& filePath, const std::string& password);
   bool LoadFrom(const std::string& filePath, const std::string& password);

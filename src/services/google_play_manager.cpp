@@ -12,6 +12,7 @@
 #include "persistence/google_games_save_manager.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/engine.h"
+#include "platform/file_store.h"
 #include "platform/log.h"
 #include "platform/tween.h"
 
@@ -218,11 +219,19 @@ void GooglePlayManager::CreateNewSave(const SavedGame& save) {
   update.playedTime = PlayedTimeFor(save);
   update.description = "Saved at " + LocalDateTime();
   std::string bundle = LocalBundleJson();
+  std::vector<uint8_t> bytes = GoogleGamesSaveManager::MakeSavedGameBytes(playerStats_, gameField_);
   sync_.RecordSent(bundle);
-  CommitSavedGame(save, update, GoogleGamesSaveManager::MakeSavedGameBytes(playerStats_, gameField_),
-                  [self = std::weak_ptr<GooglePlayManager*>(self_), bundle](RequestStatus status, SavedGame) {
-                    if (auto alive = self.lock()) (*alive)->OnGameSaved(status, bundle);
-                  });
+  // The commit goes out once this device's files are on disk: the cloud
+  // copy never gets ahead of them, or a kill right after the commit would
+  // bring it down over a collection (kept only here) that is older than its
+  // field and statistics.
+  wz::FileStore::WhenSaved([self = std::weak_ptr<GooglePlayManager*>(self_), save, update,
+                            bytes = std::move(bytes), bundle = std::move(bundle)] {
+    if (!self.lock()) return;
+    CommitSavedGame(save, update, bytes, [self, bundle](RequestStatus status, SavedGame) {
+      if (auto alive = self.lock()) (*alive)->OnGameSaved(status, bundle);
+    });
+  });
 }
 
 std::string GooglePlayManager::LocalBundleJson() const {

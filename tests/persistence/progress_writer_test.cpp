@@ -18,6 +18,7 @@ class ProgressWriterTest : public StorageTest {
   InventoryStorage collection;
   ProgressWriter writer{stats, field, collection};
   bool JournalExists() {
+    wz::FileStore::WaitForSaves();
     return std::filesystem::exists(wz::FileStore(ProgressWriter::JOURNAL_FILE_NAME).path());
   }
 };
@@ -63,6 +64,30 @@ TEST_F(ProgressWriterTest, ASaveWritesOnlyWhatChangedAndABatchWritesOnce) {
   EXPECT_NE(Stored(PlayerStatsStorage::FILE_NAME).find(R"("score":5)"), std::string::npos);
   EXPECT_NE(Stored(GameFieldStorage::FILE_NAME).find(R"("animalID":3)"), std::string::npos);
   EXPECT_EQ(Stored(InventoryStorage::FILE_NAME), "untouched");  // unchanged: not written again
+  EXPECT_FALSE(JournalExists());
+}
+
+TEST_F(ProgressWriterTest, AWriteThatFailedGoesAgainWithTheNextSaveAndTheJournalStaysUntilThen) {
+  writer.Recover(secret);
+  stats.writeProgress = field.writeProgress = collection.writeProgress = [this] { writer.Write(); };
+  stats.SavePlayerStats(false);
+  // A folder where the field's file should be: its rename fails, as on a full disk.
+  const std::string fieldPath = wz::FileStore(GameFieldStorage::FILE_NAME).path();
+  wz::FileStore::WaitForSaves();
+  std::filesystem::remove(fieldPath);
+  std::filesystem::create_directories(fieldPath + "/in the way");
+  {
+    ProgressWriter::Batch batch(writer);
+    stats.data.score = 5;
+    stats.SavePlayerStats(false);
+    field.gameField = {{3, 1, 1, 0}};
+    field.Save(false);
+  }
+  EXPECT_TRUE(JournalExists()) << "the newest whole set stays for the next start";
+
+  std::filesystem::remove_all(fieldPath);
+  stats.SavePlayerStats(false);  // nothing new: what failed goes again all the same
+  EXPECT_NE(Stored(GameFieldStorage::FILE_NAME).find(R"("animalID":3)"), std::string::npos);
   EXPECT_FALSE(JournalExists());
 }
 

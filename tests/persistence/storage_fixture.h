@@ -24,6 +24,7 @@ class StorageTest : public ::testing::Test {
     wz::FileStore f(name);
     f.Add("json", json);
     ASSERT_TRUE(f.Save(secret));
+    wz::FileStore::WaitForSaves();  // on disk, for tests that change the file itself
   }
   std::unique_ptr<test::HeadlessEngine> engine;
   wz::log::Capture log;

@@ -14,6 +14,7 @@
 #include "platform/core/output_size.h"
 #include "platform/data_folder.h"
 #include "platform/event_bus.h"
+#include "platform/file_store.h"
 #include "platform/game_record.h"
 #include "platform/input.h"
 #include "platform/local/stand_ins.h"
@@ -62,6 +63,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   if (saveProblem_.empty()) {
     log::OpenFile(config_.logFile.empty() ? dataDir_ + "/wobble.log" : config_.logFile);
     RemoveStaleTemporaryFiles(dataDir_);
+    impl_->saveWriter = std::make_unique<SaveWriter>(config_.headless);
+    SaveWriter::SetCurrent(impl_->saveWriter.get());
   } else {
     // Said once here; every save after this is skipped without a word.
     log::CloseFile();
@@ -129,6 +132,9 @@ Engine::~Engine() {
   tweens_->KillAll(false);
   impl_->active.reset();
   impl_->kept.reset();
+  // The saves of the last frames and of the scenes' ends reach the disk.
+  SaveWriter::SetCurrent(nullptr);
+  impl_->saveWriter.reset();
   impl_->standIns.reset();
   physics_.reset();
   renderer_.reset();
@@ -155,6 +161,8 @@ void Engine::Advance(float seconds) {
   // Whole frames of the virtual clock; rounding keeps 0.3 s at 18 frames.
   int64_t frames = std::llround(double(seconds) * 60.0);
   for (int64_t i = 0; i < frames && !quit_; ++i) Frame(kFrame);
+  // Whoever advances the clock looks at the files next.
+  FileStore::WaitForSaves();
 }
 
 namespace {
@@ -242,6 +250,7 @@ void Engine::Frame(float unscaledDt) {
   if (held) {
     e.HeldFrame();
   } else {
+    if (e.saveWriter) e.saveWriter->RunFinished();  // what waited for the disk
     e.RunPostedOf(*this, record_.get());
     e.GameFrame(*physics_, *tweens_);
   }
@@ -474,6 +483,9 @@ void Engine::Impl::SetAppState(bool nowPaused, bool nowFocused) {
   if (paused != nowPaused) {
     paused = nowPaused;
     tell(true, paused);
+    // A system may end an app in the background without a word: what it
+    // saved on the way there is on disk before it gets the chance.
+    if (paused) FileStore::WaitForSaves();
   }
   if (!focused && nowFocused) {
     focused = true;

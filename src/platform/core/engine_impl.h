@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/save_writer.h"
 #include "platform/engine.h"
 
 namespace wz {
@@ -84,6 +85,7 @@ struct Engine::Impl {
 
   // The desktop stand-ins for the phone's services (platform/local/).
   std::unique_ptr<local::StandIns> standIns;
+  std::unique_ptr<SaveWriter> saveWriter;  // the file store's disk work
 
   // The scene tree's guard: the walks under way, innermost last, and the
   // removals that wait for them (see "Busy objects" in engine.h).

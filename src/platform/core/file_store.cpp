@@ -12,6 +12,7 @@
 
 #include "platform/engine.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/save_writer.h"
 #include "platform/crypto.h"
 #include "platform/log.h"
 
@@ -125,12 +126,32 @@ bool FileStore::Has(const std::string& key) const { return entries_.count(key) >
 bool FileStore::Save(const std::string& password) {
   // The engine has said once that the data folder takes no files.
   if (!Engine::Get().canSave()) return false;
-  return SaveTo(path(), password);
+  // A copy: this table may change or go before the writer gets to it.
+  RunAfterSaves([file = *this, filePath = path(), password]() mutable { file.SaveTo(filePath, password); });
+  return true;
 }
 
 bool FileStore::Load(const std::string& password) {
   if (Engine::Get().dataDir().empty()) return false;  // no folder: nothing was ever saved
   return LoadFrom(path(), password);
+}
+
+void FileStore::RunAfterSaves(std::function<void()> job) {
+  if (SaveWriter* writer = SaveWriter::Current())
+    writer->Run(std::move(job));
+  else
+    job();
+}
+
+void FileStore::WaitForSaves() {
+  if (SaveWriter* writer = SaveWriter::Current()) writer->Wait();
+}
+
+void FileStore::WhenSaved(std::function<void()> action) {
+  if (SaveWriter* writer = SaveWriter::Current())
+    writer->WhenFinished(std::move(action));
+  else
+    action();
 }
 
 bool FileStore::SaveTo(const std::string& filePath, const std::string& password) {
@@ -171,6 +192,7 @@ bool FileStore::SaveTo(const std::string& filePath, const std::string& password)
 }
 
 bool FileStore::LoadFrom(const std::string& filePath, const std::string& password) {
+  WaitForSaves();  // the file as the last save asked for leaves it
   entries_.clear();
   try {
     auto data = ReadAll(filePath);
