@@ -1,4 +1,6 @@
-// Saving and restoring a 60-animal field, beside a plain write of the same bytes.
+// Saving and restoring a 60-animal field, beside a plain write of the same
+// bytes. A save is timed twice: the frame's share (the writer thread's disk
+// work left out) and until it is on disk.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/engine.h"
+#include "platform/file_store.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -47,6 +50,7 @@ Game& TheGame() {
 }
 
 void BM_FieldSave(benchmark::State& state) {
+  const bool toDisk = state.range(0) != 0;
   Game& g = TheGame();
   g.Fill();
   GameController* gc = GameManager::Instance->gameController;
@@ -63,11 +67,15 @@ void BM_FieldSave(benchmark::State& state) {
     j->transform().SetPosition({p.x + (i % 2 ? 0.01f : -0.01f), p.y, 0});
     GameManager::Instance->playerStats->data.score += 1;
     gc->SaveGameField(true);
+    if (!toDisk) state.PauseTiming();
+    FileStore::WaitForSaves();
+    if (!toDisk) state.ResumeTiming();
   }
+  state.SetLabel(toDisk ? "until on disk" : "the frame's share");
   state.counters["animals"] = double(storage.gameField.size());
   state.counters["bytes"] = double(storage.GetJson().size());
 }
-BENCHMARK(BM_FieldSave)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_FieldSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
   Game& g = TheGame();
