@@ -14,6 +14,7 @@
 
 #include "platform/log.h"
 #include "platform/sdl/lru_cache.h"
+#include "platform/sdl/triangle_raster.h"
 
 namespace wz {
 namespace {
@@ -49,6 +50,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
 // What a texture needs of its renderer: drawing gathered with the texture
 // must go out before the texture goes.
 class TextureOwner {
@@ -63,8 +66,9 @@ class TextureOwner {
 // destroyed renderer itself, so a texture that outlives it must not.
 class SdlTexture final : public Texture {
  public:
-  SdlTexture(SDL_Texture* tex, int w, int h, std::weak_ptr<TextureOwner*> owner)
-      : tex_(tex), w_(w), h_(h), owner_(std::move(owner)) {}
+  SdlTexture(SDL_Texture* tex, int w, int h, std::weak_ptr<TextureOwner*> owner,
+             SurfacePtr pixels = SurfacePtr(nullptr, SDL_FreeSurface))
+      : tex_(tex), w_(w), h_(h), owner_(std::move(owner)), pixels_(std::move(pixels)) {}
   ~SdlTexture() override {
     if (auto owner = owner_.lock()) {
       (*owner)->Releasing(tex_);
@@ -76,11 +80,15 @@ class SdlTexture final : public Texture {
   int width() const override { return w_; }
   int height() const override { return h_; }
   SDL_Texture* sdl() const { return tex_; }
+  // The picture's pixels as ARGB8888, kept beside the texture where our own
+  // rasteriser draws meshes with it; null otherwise.
+  const SDL_Surface* pixels() const { return pixels_.get(); }
 
  private:
   SDL_Texture* tex_;
   int w_, h_;
   std::weak_ptr<TextureOwner*> owner_;
+  SurfacePtr pixels_;
 };
 
 using FontPtr = std::shared_ptr<TTF_Font>;
@@ -89,6 +97,8 @@ class SdlRenderer final : public Renderer, private TextureOwner {
  public:
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, std::string fontDir)
       : r_(renderer), target_(target), fontDir_(std::move(fontDir)) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     if (SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND) != 0)
       log::Error("Cannot set the blend mode: {}", SDL_GetError());
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
@@ -168,17 +178,16 @@ class SdlRenderer final : public Renderer, private TextureOwner {
 
   void DrawGeometry(const Texture* tex, const std::vector<Vertex>& vertices,
                     const std::vector<int>& indices) override {
-    SDL_Texture* sdlTex = nullptr;
+    const SdlTexture* own = nullptr;
     if (tex) {
-      auto* t = dynamic_cast<const SdlTexture*>(tex);
-      if (!t) {
+      own = dynamic_cast<const SdlTexture*>(tex);
+      if (!own) {
         ReportOnce("Cannot draw a mesh with a texture that this renderer did not make");
         return;
       }
-      sdlTex = t->sdl();
     }
     if (vertices.empty()) return;
-    Batch(sdlTex);
+    Batch(own);
     const int base = int(batchVerts_.size());
     for (const Vertex& v : vertices)
       batchVerts_.push_back({{v.pos.x, v.pos.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
@@ -259,10 +268,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     for (int i : {0, 1, 2, 0, 2, 3}) batchIdx_.push_back(base + i);
   }
 
-  bool meshesAreCostly() const override {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-  }
+  bool meshesAreCostly() const override { return software_; }
 
   TexturePtr PaintTexture(int width, int height, const std::function<void()>& paint, bool replace) override {
     if (width <= 0 || height <= 0) return nullptr;
@@ -333,7 +339,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     } else {
       surface = IMG_Load(path.c_str());
     }
-    TexturePtr tex = surface ? MakeTexture(surface, path) : nullptr;
+    TexturePtr tex = surface ? MakeTexture(surface, path, true) : nullptr;
     if (surface) SDL_FreeSurface(surface);
     if (!tex) {
       bool first = failedImages_.find(path) == failedImages_.end();
@@ -360,7 +366,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
       log::Error("Cannot make a texture of a picture in memory: {}", SDL_GetError());
       return nullptr;
     }
-    TexturePtr tex = MakeTexture(surface, "a picture in memory");
+    TexturePtr tex = MakeTexture(surface, "a picture in memory", true);
     SDL_FreeSurface(surface);
     return tex;
   }
@@ -533,7 +539,9 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     return std::to_string(int(weight)) + ':' + std::to_string(size) + ':' + utf8;
   }
 
-  TexturePtr MakeTexture(SDL_Surface* surface, const std::string& what) {
+  // Pictures that meshes may use keep their pixels for our own rasteriser
+  // when SDL's software renderer draws (`forMeshes`); text never goes on a mesh.
+  TexturePtr MakeTexture(SDL_Surface* surface, const std::string& what, bool forMeshes = false) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(r_, surface);
     if (!t) {
       log::Error("Cannot make a texture for {}: {}", what, SDL_GetError());
@@ -541,7 +549,12 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     }
     Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
     Check(SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear), "set a texture's scaling");
-    return std::make_shared<SdlTexture>(t, surface->w, surface->h, alive_);
+    SurfacePtr pixels(nullptr, SDL_FreeSurface);
+    if (software_ && forMeshes) {
+      pixels.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
+      if (!pixels) ReportOnce(std::string("Cannot keep a picture's pixels for meshes: ") + SDL_GetError());
+    }
+    return std::make_shared<SdlTexture>(t, surface->w, surface->h, alive_, std::move(pixels));
   }
 
   TTF_Font* Font(int pixelSize, FontWeight weight) {
@@ -614,29 +627,97 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   }
 
   void Releasing(SDL_Texture* tex) override {
-    if (tex == batchTex_) Flush();
+    if (batchOwner_ && tex == batchOwner_->sdl()) {
+      Flush();
+      batchOwner_ = nullptr;
+    }
   }
 
   // Meshes, shapes and lines are gathered while they share a texture (or
   // have none) and drawn in one call: the same triangles in the same order.
-  void Batch(SDL_Texture* tex) {
-    if (tex != batchTex_) Flush();
-    batchTex_ = tex;
+  void Batch(const SdlTexture* tex) {
+    if (tex != batchOwner_) Flush();
+    batchOwner_ = tex;
+  }
+
+  // Our own rasteriser draws the gathered triangles where SDL's software
+  // renderer would: onto its output (a window's surface or the off-screen
+  // one) after what SDL has queued, or into a texture being painted, whose
+  // pixels go out and back. False when it cannot (another renderer, a
+  // texture without kept pixels, a render target set from outside a paint).
+  bool RasterOwn() {
+    if (!software_ || (batchOwner_ && !batchOwner_->pixels())) return false;
+    RasterTexture tex;
+    if (batchOwner_) {
+      const SDL_Surface* src = batchOwner_->pixels();
+      tex = {static_cast<const uint32_t*>(src->pixels), src->pitch / 4, src->w, src->h};
+    }
+    const RasterTexture* texture = batchOwner_ ? &tex : nullptr;
+    Check(SDL_RenderFlush(r_), "flush");
+    if (SDL_Texture* painted = SDL_GetRenderTarget(r_)) {
+      return paintingOver_ && RasterIntoTexture(painted, texture);
+    }
+    SDL_Surface* surface = target_;
+    if (!surface) {
+      SDL_Window* window = SDL_RenderGetWindow(r_);
+      surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    }
+    RasterTarget out;
+    if (!surface || !surface->format || !RasterLayoutOf(*surface->format, out)) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    out.pixels = static_cast<uint32_t*>(surface->pixels);
+    out.width = surface->w;
+    out.height = surface->h;
+    out.pitch = surface->pitch / 4;
+    out.clip = ClipOr({0, 0, surface->w, surface->h});
+    RasterTriangles(out, texture, batchVerts_.data(), batchIdx_.data(), int(batchIdx_.size()), replacing_);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+  }
+
+  bool RasterIntoTexture(SDL_Texture* painted, const RasterTexture* texture) {
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(painted, nullptr, nullptr, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    paintPixels_.resize(size_t(w) * size_t(h));
+    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, paintPixels_.data(), w * 4) != 0)
+      return false;
+    RasterTarget out;  // ARGB8888 as the defaults say
+    out.pixels = paintPixels_.data();
+    out.width = w;
+    out.height = h;
+    out.pitch = w;
+    out.clip = ClipOr({0, 0, w, h});
+    RasterTriangles(out, texture, batchVerts_.data(), batchIdx_.data(), int(batchIdx_.size()), replacing_);
+    Check(SDL_UpdateTexture(painted, nullptr, paintPixels_.data(), w * 4), "update a painted texture");
+    return true;
+  }
+
+  SDL_Rect ClipOr(SDL_Rect whole) const {
+    if (!SDL_RenderIsClipEnabled(r_)) return whole;
+    SDL_Rect clip;
+    SDL_RenderGetClipRect(r_, &clip);
+    return clip;
   }
 
   void Flush() {
     if (batchIdx_.empty()) return;
-    if (batchTex_) {
+    if (RasterOwn()) {
+      batchVerts_.clear();
+      batchIdx_.clear();
+      return;
+    }
+    SDL_Texture* tex = batchOwner_ ? batchOwner_->sdl() : nullptr;
+    if (tex) {
       // Meshes carry their colour per vertex; a tint left from DrawTexture
       // must not darken them.
-      Check(SDL_SetTextureColorMod(batchTex_, 255, 255, 255), "reset a texture tint");
-      Check(SDL_SetTextureAlphaMod(batchTex_, 255), "reset a texture fade");
-      if (replacing_) Check(SDL_SetTextureBlendMode(batchTex_, SDL_BLENDMODE_NONE), "set the blend mode");
+      Check(SDL_SetTextureColorMod(tex, 255, 255, 255), "reset a texture tint");
+      Check(SDL_SetTextureAlphaMod(tex, 255), "reset a texture fade");
+      if (replacing_) Check(SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE), "set the blend mode");
     }
-    Check(SDL_RenderGeometry(r_, batchTex_, batchVerts_.data(), int(batchVerts_.size()), batchIdx_.data(),
+    Check(SDL_RenderGeometry(r_, tex, batchVerts_.data(), int(batchVerts_.size()), batchIdx_.data(),
                              int(batchIdx_.size())),
           "draw a mesh");
-    if (batchTex_ && replacing_) Check(SDL_SetTextureBlendMode(batchTex_, SDL_BLENDMODE_BLEND), "set the blend mode");
+    if (tex && replacing_) Check(SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND), "set the blend mode");
     batchVerts_.clear();
     batchIdx_.clear();
   }
@@ -687,7 +768,9 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   std::unordered_set<std::string> reported_;
   std::optional<std::pair<int, int>> paintingOver_;  // the output's size while painting a texture
   bool replacing_ = false;  // painting replaces pixels instead of blending
-  SDL_Texture* batchTex_ = nullptr;  // the texture of the geometry gathered so far
+  bool software_ = false;  // SDL's software renderer
+  std::vector<uint32_t> paintPixels_;  // scratch: a painted texture's pixels while our rasteriser draws
+  const SdlTexture* batchOwner_ = nullptr;  // the texture of the geometry gathered so far
   std::vector<SDL_Vertex> batchVerts_;
   std::vector<int> batchIdx_;
   std::vector<Row> rows_;  // scratch, reused between shapes
@@ -708,10 +791,18 @@ std::unique_ptr<Renderer> MakeWindowRenderer(SDL_Window* window, const std::stri
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, vsync ? "1" : "0");
+  // SDL would show a software renderer's picture through an OpenGL texture,
+  // which without a graphics card is a second software renderer doing a
+  // frame's copy; the window system's own shared-memory picture costs far
+  // less. (SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.)
+  auto plainFramebuffer = [] { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); };
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (driver && SDL_strcasecmp(driver, "software") == 0) plainFramebuffer();
   SDL_Renderer* r =
       SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!r) {
     log::Warning("No accelerated renderer ({}); drawing in software", SDL_GetError());
+    plainFramebuffer();
     r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!r) {
@@ -728,7 +819,8 @@ std::unique_ptr<Renderer> MakeOffscreenRenderer(int width, int height, const std
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  // The textures' own format: SDL copies pictures onto it without converting.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) {
     log::Error("Cannot make a {} x {} drawing surface: {}", width, height, SDL_GetError());
     return nullptr;
