@@ -13,7 +13,12 @@ class BackgroundLayer : public wz::Drawable {
     wz::Color color;
   };
   std::vector<Hill> hills;
+  // Painted into the field's backdrop picture (FieldBoxView::PaintBehind)
+  // instead of drawing itself every frame.
+  bool inBackdrop = false;
   void Draw(wz::Renderer& r, const wz::Camera& cam) override;
+  // The hills, moved on the output by `shift` pixels.
+  void Paint(wz::Renderer& r, const wz::Camera& cam, wz::Vec2 shift) const;
   std::unique_ptr<wz::Component> CloneComponent() const override {
     return std::make_unique<BackgroundLayer>(*this);
   }

@@ -60,7 +60,8 @@ void AddWall(SceneObject* parent, const std::string& name, Vec2 center, Vec2 siz
 }
 
 // Hills behind the box, far and near; each layer follows the camera a little.
-void BuildBackground() {
+std::vector<BackgroundLayer*> BuildBackground() {
+  std::vector<BackgroundLayer*> built;
   struct Layer {
     const char* name;
     float strength;
@@ -74,12 +75,16 @@ void BuildBackground() {
     view->hills = {l.hill};
     view->sortingOrder = l.order;
     o->AddComponent<Parallax>()->parallaxStrength = l.strength;
+    built.push_back(view);
   }
+  return built;
 }
 
-SceneObject* BuildField(GameController* gc) {
+SceneObject* BuildField(GameController* gc, const std::vector<BackgroundLayer*>& behind) {
   SceneObject* field = SceneObject::Create("Field");
   auto* view = field->AddComponent<FieldBoxView>();
+  // The hills are part of the box's backdrop picture.
+  for (BackgroundLayer* layer : behind) view->PaintBehind(layer);
   view->left = kLeft;
   view->right = kRight;
   view->bottom = kFloor;
@@ -246,8 +251,7 @@ void BuildGameScene() {
   auto* gc = area->object()->AddComponent<GameController>();
   gc->cam = cam;
 
-  BuildBackground();
-  BuildField(gc);
+  BuildField(gc, BuildBackground());
   SceneObject* hud = ui::MakeCanvas("Hud", 10);
   BuildHud(gc, hud);
   BuildEffects(gc, hud);

@@ -56,6 +56,9 @@ class Renderer {
   // Draws a texture into dst, turned by angle degrees (counter-clockwise on
   // screen) about dst's centre, tinted.
   virtual void DrawTexture(const Texture& tex, RectF dst, float angleDegrees, Color tint) = 0;
+  // Copies a picture into dst, replacing what lies beneath instead of
+  // blending with it: the cheap way to show a backdrop.
+  virtual void DrawOpaque(const Texture& tex, RectF dst) { DrawTexture(tex, dst, 0, Color::White()); }
   virtual void DrawGeometry(const Texture* tex, const std::vector<Vertex>& vertices,
                             const std::vector<int>& indices) = 0;
   virtual void FillRect(RectF r, Color c) = 0;

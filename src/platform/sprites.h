@@ -50,6 +50,14 @@ class Camera : public ComponentBase<Camera> {
   Color bars = Color::Hex(0x000000);  // the output outside the viewport
   static Camera* main();  // the most recently enabled camera that is still active
   Vec2 WorldToScreen(Vec3 world) const;  // output pixels, y down
+  // WorldToScreen for many points at once (a mesh's vertices): the output's
+  // size is asked once, the arithmetic is the same.
+  struct ScreenMap {
+    Vec2 mid, eye;  // the viewport's centre on the output; the camera in the world
+    float ppu = 1;
+    Vec2 operator()(Vec2 world) const { return {mid.x + (world.x - eye.x) * ppu, mid.y - (world.y - eye.y) * ppu}; }
+  };
+  ScreenMap ScreenMapping() const;
   Vec3 ScreenToWorld(Vec2 screen) const;
   float PixelsPerUnit() const;
   // The viewport in output pixels (y down) on an output of this size; its

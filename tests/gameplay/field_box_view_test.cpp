@@ -2,6 +2,8 @@
 // shows would come out different.
 #include "gameplay/field_box_view.h"
 
+#include "gameplay/background_layer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,32 @@ TEST_F(FieldBoxViewTest, IsPaintedAgainWhenTheCameraTheOutputOrTheBoxChange) {
   view->left = -3.5f;
   EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
   EXPECT_FALSE(Near(At(wasWall), palette::Frame));
+}
+
+// Layers behind the box are part of its picture, over the camera's
+// background colour: they show where the box does not, follow their object,
+// and draw nothing themselves.
+TEST_F(FieldBoxViewTest, LayersBehindArePaintedIntoThePictureAndFollowTheirObject) {
+  auto* hills = SceneObject::Create("Hills")->AddComponent<BackgroundLayer>();
+  hills->hills = {{{-3.f, 8.5f}, 0.8f, palette::BackgroundHill}};
+  view->PaintBehind(hills);
+  const Vec3 hill{-3.f, 8.5f, 0}, beside{3.f, 8.5f, 0};  // above the box
+  EXPECT_TRUE(Near(At(hill), palette::BackgroundHill));
+  EXPECT_TRUE(Near(At(beside), cam->background));
+  EXPECT_TRUE(Near(At(LeftWall()), palette::Frame));
+  // Moved six units right (a parallax): painted again where it is now.
+  hills->transform().localPosition = {6.f, 0, 0};
+  EXPECT_TRUE(Near(At(beside), palette::BackgroundHill));
+  EXPECT_TRUE(Near(At(hill), cam->background));
+  // Switched off: only the sky.
+  hills->object()->SetActive(false);
+  EXPECT_TRUE(Near(At(beside), cam->background));
+  // The layer itself draws nothing: the box's picture has it.
+  hills->object()->SetActive(true);
+  r.Clear(Color::Hex(0x000000));
+  hills->Draw(r, *cam);
+  Vec2 p = cam->WorldToScreen(beside);
+  EXPECT_TRUE(Near(r.ReadPixel(int(p.x), int(p.y)), Color::Hex(0x000000)));
 }
 
 }  // namespace

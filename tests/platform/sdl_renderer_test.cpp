@@ -465,6 +465,26 @@ TEST_F(SdlRendererTest, ARenderTargetTakesTheDrawingAndGivesTheOutputBackUntouch
   }
 }
 
+// An opaque copy replaces what lies beneath, even where the picture is
+// translucent; a plain draw of the same picture blends.
+TEST_F(SdlRendererTest, AnOpaqueCopyReplacesInsteadOfBlending) {
+  Image image;
+  image.width = image.height = 4;
+  image.rgba.assign(4 * 4 * 4, 0);
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    image.rgba[i] = 200;
+    image.rgba[i + 3] = 128;
+  }
+  TexturePtr tex = r->CreateTexture(image);
+  ASSERT_NE(tex, nullptr);
+  r->DrawOpaque(*tex, {10, 10, 4, 4});
+  r->DrawTexture(*tex, {20, 10, 4, 4}, 0, Color::White());
+  const Color copied = r->ReadPixel(11, 11), blended = r->ReadPixel(21, 11);
+  EXPECT_NEAR(copied.r, 200.f / 255, 2.f / 255) << Describe(copied);
+  EXPECT_NEAR(copied.b, 0, 2.f / 255) << Describe(copied);
+  EXPECT_NEAR(blended.b, kBackground.b / 2, 3.f / 255) << Describe(blended);
+}
+
 TEST_F(SdlRendererTest, APngEncodedInMemoryReadsBackPixelForPixel) {
   Image image;
   image.width = 3;

@@ -515,13 +515,18 @@ std::optional<Image> Engine::RenderCamera(Camera& cam, int width, int height, bo
   if (!target || !r.SetRenderTarget(target.get())) return std::nullopt;
   // The picture is the camera's whole view: the window's bars are the
   // window's, so the viewport is the whole target while it draws.
+  // A see-through picture has no background colour, so drawables that paint
+  // the camera's background themselves leave it out too.
   const RectF viewport = cam.viewport;
+  const Color background = cam.background;
   cam.viewport = {0, 0, 1, 1};
-  r.Clear(transparent ? Color{0, 0, 0, 0} : cam.background);
+  if (transparent) cam.background = {0, 0, 0, 0};
+  r.Clear(cam.background);
   DrawDrawables(*impl_, r, cam);
   // The canvases are laid out in the main camera's picture.
   if (&cam == Camera::main()) DrawInterface(r);
   cam.viewport = viewport;
+  cam.background = background;
   std::optional<Image> image = r.ReadTarget(*target);
   r.SetRenderTarget(nullptr);
   return image;

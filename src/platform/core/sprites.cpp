@@ -96,18 +96,16 @@ void Camera::DrawBars(Renderer& r) const {
     if (b.w > 0 && b.h > 0) r.FillRect(b, bars);
 }
 
-float Camera::PixelsPerUnit() const {
-  RectF area = ViewportPixels(OutputSize());
-  float viewH = 2 * orthographicSize;
-  return std::min(area.w / (viewH * kViewAspect), area.h / viewH);
+float Camera::PixelsPerUnit() const { return ScreenMapping().ppu; }
+
+Camera::ScreenMap Camera::ScreenMapping() const {
+  const RectF area = ViewportPixels(OutputSize());
+  const float viewH = 2 * orthographicSize;
+  const Vec3 c = transform().position();
+  return {area.Center(), {c.x, c.y}, std::min(area.w / (viewH * kViewAspect), area.h / viewH)};
 }
 
-Vec2 Camera::WorldToScreen(Vec3 world) const {
-  Vec2 mid = ViewportPixels(OutputSize()).Center();
-  Vec3 c = transform().position();
-  float ppu = PixelsPerUnit();
-  return {mid.x + (world.x - c.x) * ppu, mid.y - (world.y - c.y) * ppu};
-}
+Vec2 Camera::WorldToScreen(Vec3 world) const { return ScreenMapping()({world.x, world.y}); }
 
 Vec3 Camera::ScreenToWorld(Vec2 screen) const {
   Vec2 mid = ViewportPixels(OutputSize()).Center();
@@ -153,8 +151,9 @@ void SpriteView::DrawSkinned(Renderer& r, const Camera& cam, const SkinnedSprite
   if (pos.empty()) return;
   verts.resize(pos.size());
   Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  const Camera::ScreenMap toScreen = cam.ScreenMapping();
   for (size_t i = 0; i < pos.size(); ++i) {
-    Vec2 s = cam.WorldToScreen(pos[i]);
+    Vec2 s = toScreen(pos[i]);
     pos[i] = s;
     verts[i] = {s, color, uv[i]};
     lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr size_t kImageCacheSize = 256;
 constexpr size_t kTextCacheSize = 512;
+constexpr size_t kMeasureCacheSize = 2048;
 constexpr size_t kFontCacheSize = 32;
 // Draw-call errors repeat every frame; past this many distinct ones we stop
 // remembering which were already reported.
@@ -48,6 +50,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+// The OpenGL driver's own name ("llvmpipe (LLVM 15.0.6, 256 bits)"); empty
+// for other renderers. SDL's OpenGL renderers keep their context current.
+std::string OpenGlDriver(const SDL_RendererInfo& info) {
+  if (std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) return "";
+  using GetString = const unsigned char*(SDLCALL*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
 }
 
 using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
@@ -174,6 +187,21 @@ class SdlRenderer final : public Renderer, private TextureOwner {
                               SDL_RendererFlip(flip)),
             "draw a texture");
     if (replacing_) Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
+  }
+
+  void DrawOpaque(const Texture& tex, RectF dst) override {
+    auto* t = dynamic_cast<const SdlTexture*>(&tex);
+    if (!t) {
+      ReportOnce("Cannot draw a texture that this renderer did not make");
+      return;
+    }
+    Flush();
+    Check(SDL_SetTextureColorMod(t->sdl(), 255, 255, 255), "tint a texture");
+    Check(SDL_SetTextureAlphaMod(t->sdl(), 255), "fade a texture");
+    Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_NONE), "set the blend mode");
+    SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
+    Check(SDL_RenderCopyF(r_, t->sdl(), nullptr, &rect), "draw a texture");
+    Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
   }
 
   void DrawGeometry(const Texture* tex, const std::vector<Vertex>& vertices,
@@ -384,13 +412,19 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     return tex;
   }
 
+  // Layout measures the same texts every frame: measures are cached as the
+  // rendered texts are.
   Vec2 MeasureText(const std::string& utf8, int pixelSize, FontWeight weight) override {
+    const std::string key = TextKey(utf8, pixelSize, weight);
+    if (Vec2* hit = measures_.Find(key)) return *hit;
     TTF_Font* font = Font(pixelSize, weight);
     if (!font) return {};
     auto lines = SplitLines(utf8);
     int widest = 0;
     for (const auto& line : lines) widest = std::max(widest, LineWidth(font, line));
-    return {float(widest), float(TextHeight(font, int(lines.size())))};
+    const Vec2 size{float(widest), float(TextHeight(font, int(lines.size())))};
+    measures_.Put(key, size);
+    return size;
   }
 
   bool SavePng(const std::string& path) override {
@@ -762,6 +796,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   std::shared_ptr<TextureOwner*> alive_ = std::make_shared<TextureOwner*>(static_cast<TextureOwner*>(this));
   LruCache<TexturePtr> images_{kImageCacheSize};
   LruCache<TexturePtr> texts_{kTextCacheSize};
+  LruCache<Vec2> measures_{kMeasureCacheSize};
   LruCache<FontPtr> fonts_{kFontCacheSize};
   std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failedImages_;
   std::unordered_set<std::string> failedFonts_;
@@ -778,7 +813,10 @@ class SdlRenderer final : public Renderer, private TextureOwner {
 
 void LogRendererName(SDL_Renderer* r) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(r, &info) == 0) log::Info("Renderer: {}", info.name);
+  if (SDL_GetRendererInfo(r, &info) != 0) return;
+  const std::string driver = OpenGlDriver(info);
+  if (driver.empty()) log::Info("Renderer: {}", info.name);
+  else log::Info("Renderer: {} ({})", info.name, driver);
 }
 
 }  // namespace
