@@ -6,7 +6,6 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
-#include "persistence/store_entry.h"
 #include "platform/engine.h"
 #include "platform/file_store.h"
 #include "platform/log.h"

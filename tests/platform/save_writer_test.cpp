@@ -13,7 +13,7 @@
 #include "platform/file_store.h"
 #include "platform/input.h"
 #include "support/headless_engine.h"
-#include "support/temp_dir.h"
+#include "support/window_engine.h"
 
 namespace wz {
 namespace {
@@ -119,14 +119,8 @@ TEST(ThreadedSaveWriter, AnActionForAfterTheSavesRunsOnceTheyAreWrittenInTheOrde
 }
 
 TEST(ThreadedSaveWriter, AWindowsFrameRunsWhatWaitedForTheSavesOnceTheyAreWritten) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  test::TempDir dir;
-  EngineConfig config;
-  config.headless = false;
-  config.audio = false;
-  config.dataDir = dir.path();
-  Engine engine(config);
-  SceneManager::Register("Window", 0, [](Scene&) {});
+  test::WindowEngine window;
+  Engine& engine = *window.engine;
   engine.StartScene("Window");
   std::promise<void> release;
   FileStore::RunAfterSaves([go = release.get_future().share()] { go.wait(); });

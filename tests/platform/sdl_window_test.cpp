@@ -9,6 +9,7 @@
 #include "fake_renderer.h"
 #include "platform/app.h"
 #include "support/temp_dir.h"
+#include "support/window_engine.h"
 
 namespace wz {
 namespace {
@@ -379,13 +380,8 @@ TEST(WindowLoop, ClosingTheWindowGoesToTheGameAndTheSystemsQuitEndsTheLoop) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempDir dir;
-    EngineConfig config;
-    config.headless = false;
-    config.audio = false;
-    config.dataDir = dir.path();
-    Engine engine(config);
-    SceneManager::Register("Window", 0, [](Scene&) {});
+    test::WindowEngine window;
+    Engine& engine = *window.engine;
     int asks = 0;
     if (c.handler)
       engine.SetCloseHandler([&] {
