@@ -177,6 +177,28 @@ TEST(TriangleRaster, TexturesMapTexelForTexelTintAndClampAtTheEdges) {
   EXPECT_EQ(past.At(15, 15), texels[63]);
 }
 
+// A translucent colour over pixels of every value, four at a time or one by
+// one, comes out channel for channel as SDL's own blending arithmetic says.
+TEST(TriangleRaster, ATranslucentColourBlendsEachChannelAsSdlDoes) {
+  Picture pic(64, 64);
+  for (size_t i = 0; i < pic.px.size(); ++i) {
+    const uint32_t v = uint32_t(i * 37);
+    pic.px[i] = (v & 0xFF) << 24 | ((v * 3) & 0xFF) << 16 | ((v * 5) & 0xFF) << 8 | ((v * 7) & 0xFF);
+  }
+  const std::vector<uint32_t> before = pic.px;
+  const SDL_Color c{200, 30, 117, 77};
+  SDL_Vertex v[] = {V(0, 0, c), V(64, 0, c), V(64, 64, c), V(0, 64, c)};
+  const int quad[] = {0, 1, 2, 0, 2, 3};
+  RasterTriangles(pic.Target(), nullptr, v, quad, 6);
+  auto mix = [](uint32_t s, uint32_t d, uint32_t a) { return ((s * a) >> 8) + ((d * (255 - a)) >> 8); };
+  for (size_t i = 0; i < pic.px.size(); ++i) {
+    const uint32_t d = before[i], got = pic.px[i];
+    const uint32_t want = mix(255, d >> 24, c.a) << 24 | mix(c.r, (d >> 16) & 0xFF, c.a) << 16 |
+                          mix(c.g, (d >> 8) & 0xFF, c.a) << 8 | mix(c.b, d & 0xFF, c.a);
+    ASSERT_EQ(got, want) << "pixel " << i;
+  }
+}
+
 TEST(TriangleRaster, OnlyPixelsInsideTheClipAreTouched) {
   Picture pic(40, 40);
   SDL_Vertex v[] = {V(-10, -10, {255, 0, 0, 255}), V(60, -5, {255, 0, 0, 255}), V(5, 60, {255, 0, 0, 255})};
@@ -199,6 +221,12 @@ TEST(TriangleRaster, ReplacingWritesColourAndAlphaAsTheyAre) {
   const int quad[] = {0, 1, 2, 0, 2, 3};
   RasterTriangles(pic.Target(), &tex, v, quad, 6, /*replace=*/true);
   EXPECT_EQ(pic.px, std::vector<uint32_t>(std::begin(texels), std::end(texels)));
+
+  Picture wide(16, 2, 0xFFFFFFFFu);
+  SDL_Vertex plain[] = {V(0, 0, {255, 0, 0, 64}), V(16, 0, {255, 0, 0, 64}), V(16, 2, {255, 0, 0, 64}),
+                        V(0, 2, {255, 0, 0, 64})};
+  RasterTriangles(wide.Target(), nullptr, plain, quad, 6, /*replace=*/true);
+  EXPECT_EQ(wide.px, std::vector<uint32_t>(32, 0x40FF0000u));
 }
 
 // Colours differing per vertex are interpolated; the channels land where the

@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kImageCacheSize = 256;
 constexpr size_t kTextCacheSize = 512;
 constexpr size_t kMeasureCacheSize = 2048;
-constexpr size_t kFontCacheSize = 32;
+constexpr size_t kFontCacheSize = 128;  // sizes; a punched label passes through many
 // Draw-call errors repeat every frame; past this many distinct ones we stop
 // remembering which were already reported.
 constexpr size_t kMaxRememberedErrors = 64;
@@ -598,10 +598,21 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     if (FontPtr* hit = fonts_.Find(key)) return hit->get();
     const std::string path =
         fontDir_ + (weight == FontWeight::Bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    // A growing label asks for a new size every frame: each size opens the
+    // font from its bytes in memory, not from the disk.
+    std::vector<uint8_t>& bytes = fontBytes_[int(weight)];
+    if (bytes.empty()) {
+      size_t size = 0;
+      if (void* data = SDL_LoadFile(path.c_str(), &size)) {
+        bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        SDL_free(data);
+      }
+    }
+    SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!font) {
       if (failedFonts_.insert(path).second)
-        log::Error("Cannot open font {}: {}", path, TTF_GetError());
+        log::Error("Cannot open font {}: {}", path, rw ? TTF_GetError() : SDL_GetError());
       return nullptr;
     }
     fonts_.Put(key, FontPtr(font, TTF_CloseFont));
@@ -797,6 +808,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   LruCache<TexturePtr> images_{kImageCacheSize};
   LruCache<TexturePtr> texts_{kTextCacheSize};
   LruCache<Vec2> measures_{kMeasureCacheSize};
+  std::vector<uint8_t> fontBytes_[2];  // each weight's font file; outlives its fonts
   LruCache<FontPtr> fonts_{kFontCacheSize};
   std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failedImages_;
   std::unordered_set<std::string> failedFonts_;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace wz {
 namespace {
 
@@ -43,6 +47,43 @@ void Blend(uint32_t& dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a, const 
                  (((b * a) >> 8) + ((((d >> l.b) & 255) * keep) >> 8)) << l.b;
   if (l.a >= 0) out |= (((255 * a) >> 8) + ((((d >> l.a) & 255) * keep) >> 8)) << l.a;
   dst = out;
+}
+
+// One colour over a run of pixels, as Blend does pixel by pixel: shadows and
+// panels are wide translucent runs, so four pixels go at a time where the
+// processor has SSE2 (every x86-64 does).
+void BlendRun(uint32_t* px, int n, uint32_t r, uint32_t g, uint32_t b, uint32_t a, const Layout& l) {
+  if (n <= 0 || (a == 0 && !l.replace)) return;
+  if (a == 255 || l.replace) {
+    uint32_t packed = 0;
+    Blend(packed, r, g, b, a, l);
+    std::fill_n(px, n, packed);
+    return;
+  }
+  int i = 0;
+#ifdef __SSE2__
+  // Each channel is (source * a >> 8) + (destination * (255 - a) >> 8); the
+  // alpha channel blends as if the source's were full.
+  const uint32_t keep = 255 - a;
+  uint32_t src = (((r * a) >> 8) << l.r) | (((g * a) >> 8) << l.g) | (((b * a) >> 8) << l.b);
+  uint32_t mask = (255u << l.r) | (255u << l.g) | (255u << l.b);
+  if (l.a >= 0) {
+    src |= ((255 * a) >> 8) << l.a;
+    mask |= 255u << l.a;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep16 = _mm_set1_epi16(short(keep));
+  const __m128i source = _mm_set1_epi32(int(src));
+  const __m128i channels = _mm_set1_epi32(int(mask));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep16), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep16), 8);
+    const __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), source);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_and_si128(out, channels));
+  }
+#endif
+  for (; i < n; ++i) Blend(px[i], r, g, b, a, l);
 }
 
 // A value that varies linearly over the triangle: at pixel centre (x, y) it
@@ -154,7 +195,7 @@ void RasterTriangle(const RasterTarget& t, const Layout& layout, const RasterTex
     uint32_t* row = t.pixels + size_t(y) * size_t(t.pitch);
     const int x0 = int(lo), x1 = int(hi);
     if (!tex && flat) {
-      for (int x = x0; x <= x1; ++x) Blend(row[x], c0.r, c0.g, c0.b, c0.a, layout);
+      BlendRun(row + x0, x1 - x0 + 1, c0.r, c0.g, c0.b, c0.a, layout);
       continue;
     }
     float r = 0, g = 0, b = 0, a = 0;
