@@ -27,6 +27,8 @@ constexpr size_t kFontCacheSize = 128;  // sizes; a punched label passes through
 // Draw-call errors repeat every frame; past this many distinct ones we stop
 // remembering which were already reported.
 constexpr size_t kMaxRememberedErrors = 64;
+// How far (in pixels) a drawn rounded corner may stray from its true arc.
+constexpr float kArcTolerance = 0.25f;
 
 Uint8 ToByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -248,7 +250,11 @@ class SdlRenderer final : public Renderer, private TextureOwner {
       FillRect(r, c);
       return;
     }
-    const int segments = std::clamp(int(radius / 4) + 6, 8, 16);
+    // Enough steps round each corner that the outline strays a quarter of a
+    // pixel at most from the true arc: the shadows and panels of the
+    // interface are many rounded rectangles, and each triangle costs.
+    const float step = 2 * std::acos(std::max(0.f, 1 - kArcTolerance / radius));
+    const int segments = std::clamp(int(std::ceil(1.5707963f / std::max(step, 1e-3f))), 2, 16);
     rows_.clear();
     // The top corners' arcs from the top edge down, then the bottom ones.
     const float pi = 3.14159265358979f;
