@@ -7,6 +7,7 @@
 // the figures are percentiles of the frame's own work, in milliseconds.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "gameplay/game_controller.h"
 #include "platform/engine.h"
 #include "platform/frame_times.h"
+#include "platform/display.h"
 #include "platform/log.h"
 
 using namespace wz;
@@ -29,11 +31,13 @@ constexpr float kFrame = 1.f / 60;
 constexpr int kMeasuredFrames = 600;
 constexpr float kSettleSeconds = 4;
 
+// A real display, as the game itself asks: with DISPLAY set but no X server
+// SDL would fall back to a driver that draws nowhere, and the window cases
+// would measure that.
 bool HasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  std::string d = driver ? driver : "";
-  return display && *display && d != "dummy" && d != "offscreen";
+  const std::string why = NoDisplayReason();
+  if (!why.empty()) std::fprintf(stderr, "No window cases: %s\n", why.c_str());
+  return why.empty();
 }
 
 struct Case {
