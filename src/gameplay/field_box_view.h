@@ -18,6 +18,8 @@ class FieldBoxView : public wz::Drawable {
   std::unique_ptr<wz::Component> CloneComponent() const override {
     return std::make_unique<FieldBoxView>(*this);
   }
+  // A copy of the box paints the copies of layers cloned with it.
+  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   // The backdrop is the same picture every frame: the camera's background,

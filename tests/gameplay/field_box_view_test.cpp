@@ -88,4 +88,23 @@ TEST_F(FieldBoxViewTest, LayersBehindArePaintedIntoThePictureAndFollowTheirObjec
   EXPECT_TRUE(Near(r.ReadPixel(int(p.x), int(p.y)), Color::Hex(0x000000)));
 }
 
+// A copy of a box with its hills inside paints its own copies of them.
+TEST_F(FieldBoxViewTest, ACopiedBoxPaintsTheCopiesOfItsLayers) {
+  auto* hills = view->object()->CreateChild("Hills")->AddComponent<BackgroundLayer>();
+  hills->hills = {{{-3.f, 8.5f}, 0.8f, palette::BackgroundHill}};
+  view->PaintBehind(hills);
+  FieldBoxView* copy = Clone(*view, nullptr);
+  view->object()->SetActive(false);
+  const Vec3 hill{-3.f, 8.5f, 0}, beside{3.f, 8.5f, 0};
+  auto at = [&](Vec3 world) {
+    r.Clear(Color::Hex(0x000000));
+    copy->Draw(r, *cam);
+    Vec2 p = cam->WorldToScreen(world);
+    return r.ReadPixel(int(std::lround(p.x)), int(std::lround(p.y)));
+  };
+  EXPECT_TRUE(Near(at(hill), palette::BackgroundHill));
+  copy->object()->FindChild("Hills")->transform.localPosition = {6.f, 0, 0};
+  EXPECT_TRUE(Near(at(beside), palette::BackgroundHill));
+}
+
 }  // namespace
