@@ -108,11 +108,9 @@ Camera::ScreenMap Camera::ScreenMapping() const {
 Vec2 Camera::WorldToScreen(Vec3 world) const { return ScreenMapping()({world.x, world.y}); }
 
 Vec3 Camera::ScreenToWorld(Vec2 screen) const {
-  Vec2 mid = ViewportPixels(OutputSize()).Center();
-  Vec3 c = transform().position();
-  float ppu = PixelsPerUnit();
-  if (ppu <= 0) return {c.x, c.y, 0};
-  return {c.x + (screen.x - mid.x) / ppu, c.y - (screen.y - mid.y) / ppu, 0};
+  const ScreenMap m = ScreenMapping();
+  if (m.ppu <= 0) return {m.eye.x, m.eye.y, 0};
+  return {m.eye.x + (screen.x - m.mid.x) / m.ppu, m.eye.y - (screen.y - m.mid.y) / m.ppu, 0};
 }
 
 Vec2 ScreenSize() { return OutputSize(); }
