@@ -6,6 +6,7 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
+#include "persistence/store_entry.h"
 #include "platform/engine.h"
 #include "platform/file_store.h"
 #include "platform/log.h"
@@ -23,11 +24,7 @@ bool IsProgressFile(const std::string& name) {
 
 bool WriteFiles(const std::string& dir, const std::string& secret, const Texts& texts) {
   bool all = true;
-  for (const auto& [name, text] : texts) {
-    wz::FileStore file(name);
-    file.Add("json", text);
-    all = file.SaveTo(wz::FileStore::PathIn(dir, name), secret) && all;
-  }
+  for (const auto& [name, text] : texts) all = store_entry::SaveIn(dir, name, secret, text) && all;
   return all;
 }
 

@@ -17,10 +17,21 @@ inline std::optional<std::string> Load(const std::string& fileName, const std::s
 
 // Replaces the whole file; a failed save is ignored by the storages, which
 // keep their record in memory and write it again at the next save.
-inline bool Save(const std::string& fileName, const std::string& secret, const std::string& text) {
+inline wz::FileStore Entry(const std::string& fileName, const std::string& text) {
   wz::FileStore file(fileName);
   file.Add("json", text);
-  return file.Save(secret);
+  return file;
+}
+
+inline bool Save(const std::string& fileName, const std::string& secret, const std::string& text) {
+  return Entry(fileName, text).Save(secret);
+}
+
+// The same file written into `dir` at once by the caller (a job on the file
+// store's writer thread).
+inline bool SaveIn(const std::string& dir, const std::string& fileName, const std::string& secret,
+                   const std::string& text) {
+  return Entry(fileName, text).SaveTo(wz::FileStore::PathIn(dir, fileName), secret);
 }
 
 }  // namespace store_entry
