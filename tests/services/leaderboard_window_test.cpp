@@ -243,13 +243,17 @@ TEST_F(ThreadedLeaderboardWindowTest, APhotoComesOverHttpAfterATenthOfASecondAnd
   Image picture{6, 4, std::vector<uint8_t>(6 * 4 * 4, 200)};
   const std::vector<uint8_t> png = EncodePng(picture);
   server.server.Get("/photo.png", [&](const httplib::Request&, httplib::Response& res) {
+    server.WaitWhileHeld();
     res.set_content(std::string(png.begin(), png.end()), "image/png");
   });
-  server.server.Get("/junk.png", [](const httplib::Request&, httplib::Response& res) {
+  server.server.Get("/junk.png", [&](const httplib::Request&, httplib::Response& res) {
+    server.WaitWhileHeld();
     res.set_content("not a picture", "image/png");
   });
-  server.server.Get("/missing.png",
-                    [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server.server.Get("/missing.png", [&](const httplib::Request&, httplib::Response& res) {
+    server.WaitWhileHeld();
+    res.status = 404;
+  });
   server.Start();
   StartWithBoard({});
   struct Case {
@@ -267,6 +271,7 @@ TEST_F(ThreadedLeaderboardWindowTest, APhotoComesOverHttpAfterATenthOfASecondAnd
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    server.HoldAnswers();  // the ring is looked at while the answer is still coming
     PlayerHighscoreUI* row = RowFor({"4", "Ann", "900", c.url, false, false, nullptr});
     Advance(0.05f);
     EXPECT_FALSE(row->downloading()) << "the download starts 0.1 s (real time) after the entry";
@@ -274,6 +279,7 @@ TEST_F(ThreadedLeaderboardWindowTest, APhotoComesOverHttpAfterATenthOfASecondAnd
     Time::SetTimeScale(0);  // real time: also while a window holds the game's time
     Advance(0.06f);
     EXPECT_TRUE(row->loadAnimObj->activeSelf());
+    server.ReleaseAnswers();
     ASSERT_TRUE(FramesUntil([row] { return !row->downloading(); }));
     Time::SetTimeScale(1);
     EXPECT_EQ(row->avatarImage->sprite != nullptr, c.photo);

@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP server on 127.0.0.1 at a free port, inside the test, for the
 // stand-ins that fetch over HTTP. Handlers run on the server's threads; one
-// that must never answer waits on hold() until the server stops.
+// that must never answer waits in Hold() until the server stops; one whose
+// answer the test times calls WaitWhileHeld().
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -45,6 +46,23 @@ class LoopbackServer {
     std::unique_lock lock(mutex_);
     released.wait(lock, [&] { return released_; });
   }
+  // Answers that call WaitWhileHeld() wait from HoldAnswers() to ReleaseAnswers(),
+  // so a test can look at the state of a request under way however fast loopback is.
+  void HoldAnswers() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void ReleaseAnswers() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    released.notify_all();
+  }
+  void WaitWhileHeld() {
+    std::unique_lock lock(mutex_);
+    released.wait(lock, [&] { return !held_ || released_; });
+  }
 
   httplib::Server server;
 
@@ -54,6 +72,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable released;
   bool released_ = false;
+  bool held_ = false;
 };
 
 // An address on the loopback where nothing listens (connections are
