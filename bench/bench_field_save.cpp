@@ -16,6 +16,7 @@
 #include "gameplay/jelly.h"
 #include "headless_game.h"
 #include "persistence/game_field_storage.h"
+#include "persistence/google_games_save_manager.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/engine.h"
 #include "platform/file_store.h"
@@ -89,13 +90,30 @@ void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWriteOfTheSameBytes)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
+// The field storage holding the sixty animals of the game.
+GameFieldStorage& TheFilledField() {
+  TheGame().Fill();
+  GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
+  storage.SetGameField(GameManager::Instance->gameController->FieldSnapshot());
+  return storage;
+}
+
+// The cloud copy a merge sends: the statistics and the 60-animal field as
+// one encrypted bundle, made on the frame that sends it.
+void BM_CloudCopy(benchmark::State& state) {
+  GameFieldStorage& storage = TheFilledField();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = GoogleGamesSaveManager::MakeSavedGameBytes(*GameManager::Instance->playerStats, storage).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_CloudCopy)->Unit(benchmark::kMicrosecond);
+
 void BM_FieldRestore(benchmark::State& state) {
   Game& g = TheGame();
-  g.Fill();
-  GameController* gc = GameManager::Instance->gameController;
-  GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
-  storage.SetGameField(gc->FieldSnapshot());
-  storage.Save(false);
+  TheFilledField().Save(false);
   // The whole restore of the saved 60-animal field: the scene loads and the
   // staggered timeline runs on the virtual clock until the held animal is back.
   for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "persistence/encryption_helper.h"
 
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/crypto.h"
@@ -63,11 +65,22 @@ const EncryptionHelper::Secret& BuildSecret() {
   return secret;
 }
 
-// Derived on every call: the codec keeps nothing between calls.
+// Stretching the password is most of the work of a cloud copy (a
+// millisecond or so, on the frame that sends it), and the game has one
+// secret: the key and IV of the last secret asked for are kept.
 void Derive(const EncryptionHelper::Secret& secret, Bytes& key, Bytes& iv) {
-  Bytes both = wz::crypto::Pbkdf2Sha1(secret.password, secret.salt, kIterations, kKeySize + kIvSize);
-  key.assign(both.begin(), both.begin() + kKeySize);
-  iv.assign(both.begin() + kKeySize, both.end());
+  static std::mutex mutex;
+  static std::optional<EncryptionHelper::Secret> last;
+  static Bytes lastKey, lastIv;
+  std::lock_guard lock(mutex);
+  if (!last || last->password != secret.password || last->salt != secret.salt) {
+    Bytes both = wz::crypto::Pbkdf2Sha1(secret.password, secret.salt, kIterations, kKeySize + kIvSize);
+    lastKey.assign(both.begin(), both.begin() + kKeySize);
+    lastIv.assign(both.begin() + kKeySize, both.end());
+    last = secret;
+  }
+  key = lastKey;
+  iv = lastIv;
 }
 
 void PutUnit(Bytes& out, uint32_t unit) {

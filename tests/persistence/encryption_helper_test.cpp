@@ -129,8 +129,12 @@ TEST(EncryptionHelper, AnotherPasswordOrSaltDoesNotReadTheText) {
   for (const auto& c : kKnownAnswers) {
     SCOPED_TRACE(c.text);
     // For these texts the padding check happens to catch both every time.
-    EXPECT_THROW(EncryptionHelper::Decrypt(c.encrypted, otherPassword), EncryptionHelper::Error);
-    EXPECT_THROW(EncryptionHelper::Decrypt(c.encrypted, otherSalt), EncryptionHelper::Error);
+    // Each comes right after the right secret: the key kept from one secret
+    // must not serve another that shares its password or its salt.
+    for (const EncryptionHelper::Secret* other : {&otherPassword, &otherSalt}) {
+      EXPECT_EQ(EncryptionHelper::Decrypt(c.encrypted, kSecret), c.text);
+      EXPECT_THROW(EncryptionHelper::Decrypt(c.encrypted, *other), EncryptionHelper::Error);
+    }
   }
 }
 
