@@ -28,6 +28,7 @@ float PanelHeight(int rows) {
 LeaderboardWindow* LeaderboardWindow::Build(SceneObject* canvas) {
   auto* w = Window::Create<LeaderboardWindow>(canvas, "LeaderboardWindow", {kWidth, PanelHeight(7)});
   SceneObject* panel = w->object();
+  // Titled in the language of each opening (Show): it may change in the settings meanwhile.
   auto* title = ui::MakeLabel(panel, "Title", design_texts::LeaderboardTitle(), 68, palette::Text);
   title->shrinkToFit = true;
   ui::RectOf(title->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({800, kTitle}).Pos({0, -kTop});
@@ -45,6 +46,7 @@ LeaderboardWindow* LeaderboardWindow::Build(SceneObject* canvas) {
   Button* close = ui::MakeButton(panel, "Close", LiteLocalization::Close(), palette::Accent, {420, kButton});
   ui::RectOf(close->object())->Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos({0, kBottom});
   w->rowTemplate = PlayerHighscoreUI::BuildTemplate(panel);
+  w->labelTitle = title;
   w->buttonClose = close;
   w->root = list;
   w->labelMessage_ = message;
@@ -58,6 +60,9 @@ void LeaderboardWindow::Show(bool forGameOver) {
   ui::RectOf(object())->Size({kWidth, PanelHeight(maxPlayersCount)});
   Vec3 p = object()->transform.localPosition;
   object()->transform.localPosition = {p.x, forGameOver ? -240.f : -60.f, 0};
+  if (labelTitle) labelTitle->SetText(design_texts::LeaderboardTitle());
+  if (Label* label = buttonClose ? buttonClose->object()->GetComponentInChildren<Label>(true) : nullptr)
+    label->SetText(LiteLocalization::Close());
   lastRequest = false;
   Open();
   RequestEntries();
@@ -158,6 +163,7 @@ void LeaderboardWindow::OnStart() {
 
 void LeaderboardWindow::RemapReferences(const CloneMap& map) {
   Window::RemapReferences(map);
+  labelTitle = map.Map(labelTitle);
   buttonClose = map.Map(buttonClose);
   root = map.Map(root);
   rowTemplate = map.Map(rowTemplate);

@@ -22,6 +22,7 @@ class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
   static constexpr float kWidth = 860;
   static constexpr float kRowPitch = 108;
 
+  wz::Label* labelTitle = nullptr;
   wz::Button* buttonClose = nullptr;
   wz::SceneObject* root = nullptr;  // the list area, parent of the rows
   PlayerHighscoreUI* rowTemplate = nullptr;

@@ -21,6 +21,7 @@
 #include "support/game_fixture.h"
 #include "support/loopback_server.h"
 #include "ui/design_texts.h"
+#include "ui/settings_window.h"
 
 using namespace wz;
 using games_services::ScoreEntry;
@@ -118,6 +119,25 @@ TEST_F(ThreadedLeaderboardWindowTest, AtGameOverTheWindowOpensWithTheBoardsRowsA
   Advance(0.1f);
   EXPECT_FALSE(old);
   ASSERT_NE(controller(), nullptr);
+}
+
+TEST_F(ThreadedLeaderboardWindowTest, ALanguageChosenInTheSettingsDuringTheGameTitlesTheWindowAtGameOver) {
+  StartWithBoard({{"Ann", 900}});
+  const std::string before = design_texts::LeaderboardTitle();
+  TapOn(controller()->btSettings);
+  Advance(0.3f);
+  SettingsWindow* settings = controller()->settingsWindow;
+  ASSERT_TRUE(settings->isOpen());
+  TapOn(settings->langChangeButton);
+  TapOn(settings->buttonClose);
+  Advance(0.3f);
+  ASSERT_FALSE(settings->isOpen());
+  ASSERT_NE(design_texts::LeaderboardTitle(), before);
+  EndTheGame();
+  Advance(0.55f);
+  ASSERT_TRUE(board()->isOpen());
+  EXPECT_EQ(board()->labelTitle->text, design_texts::LeaderboardTitle());
+  EXPECT_EQ(board()->buttonClose->object()->GetComponentInChildren<Label>(true)->text, LiteLocalization::Close());
 }
 
 TEST_F(ThreadedLeaderboardWindowTest, OpeningAgainEmptiesTheListAndFillsItAnew) {
