@@ -15,14 +15,15 @@ inline std::optional<std::string> Load(const std::string& fileName, const std::s
   return file.GetText("json");
 }
 
-// Replaces the whole file; a failed save is ignored by the storages, which
-// keep their record in memory and write it again at the next save.
+// A storage's file: its one "json" entry holding the record's text.
 inline wz::FileStore Entry(const std::string& fileName, const std::string& text) {
   wz::FileStore file(fileName);
   file.Add("json", text);
   return file;
 }
 
+// Replaces the whole file; a failed save is ignored by the storages, which
+// keep their record in memory and write it again at the next save.
 inline bool Save(const std::string& fileName, const std::string& secret, const std::string& text) {
   return Entry(fileName, text).Save(secret);
 }

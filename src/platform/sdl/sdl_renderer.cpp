@@ -716,14 +716,19 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     RasterTarget out;
     if (!surface || !surface->format || !RasterLayoutOf(*surface->format, out)) return false;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    out.pixels = static_cast<uint32_t*>(surface->pixels);
-    out.width = surface->w;
-    out.height = surface->h;
-    out.pitch = surface->pitch / 4;
-    out.clip = ClipOr({0, 0, surface->w, surface->h});
-    RasterTriangles(out, texture, batchVerts_.data(), batchIdx_.data(), int(batchIdx_.size()), replacing_);
+    RasterBatch(out, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4, texture);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
+  }
+
+  // The gathered triangles into w x h pixels laid out as `out` says, inside the clip.
+  void RasterBatch(RasterTarget out, uint32_t* pixels, int w, int h, int pitch, const RasterTexture* texture) {
+    out.pixels = pixels;
+    out.width = w;
+    out.height = h;
+    out.pitch = pitch;
+    out.clip = ClipOr({0, 0, w, h});
+    RasterTriangles(out, texture, batchVerts_.data(), batchIdx_.data(), int(batchIdx_.size()), replacing_);
   }
 
   bool RasterIntoTexture(SDL_Texture* painted, const RasterTexture* texture) {
@@ -732,13 +737,7 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     paintPixels_.resize(size_t(w) * size_t(h));
     if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, paintPixels_.data(), w * 4) != 0)
       return false;
-    RasterTarget out;  // ARGB8888 as the defaults say
-    out.pixels = paintPixels_.data();
-    out.width = w;
-    out.height = h;
-    out.pitch = w;
-    out.clip = ClipOr({0, 0, w, h});
-    RasterTriangles(out, texture, batchVerts_.data(), batchIdx_.data(), int(batchIdx_.size()), replacing_);
+    RasterBatch(RasterTarget{}, paintPixels_.data(), w, h, w, texture);  // ARGB8888 as the defaults say
     Check(SDL_UpdateTexture(painted, nullptr, paintPixels_.data(), w * 4), "update a painted texture");
     return true;
   }
