@@ -192,14 +192,16 @@ void GameController::AddLoadedAnimal(const GameFieldData& animalData) {
     // the floor; at the size the pile could press it to, it only pushes away
     // what cannot have been there.
     if (Body* own = animal->OwnBody()) own->SetType(BodyType::Kinematic);
-    if (CircleShape* c = animal->OwnCollider()) c->SetRadius(jelly_factory::PressedRadius(record->ringRadius));
+    if (CircleShape* c = animal->OwnCollider())
+      c->SetRadius(jelly_factory::PressedRadius(record->ringRadius));
   } else {
     Handle<Jelly> h(animal);
-    After(animal->object(), 0.05f,
-          [h] {
-            if (Jelly* j = h.get()) ReleaseLoadedAnimal(*j);
-          },
-          true);
+    After(
+        animal->object(), 0.05f,
+        [h] {
+          if (Jelly* j = h.get()) ReleaseLoadedAnimal(*j);
+        },
+        true);
   }
 }
 
@@ -207,7 +209,8 @@ void GameController::ReleaseLoadedAnimal(Jelly& animal) {
   const AnimalSO* record = GameManager::Instance->GetAnimalByID(animal.animalID);
   Jelly* made = record ? record->prefabGame : nullptr;
   if (Body* own = animal.OwnBody(); own && made && made->OwnBody()) own->SetType(made->OwnBody()->type());
-  if (CircleShape* c = animal.OwnCollider(); c && made && made->OwnCollider()) c->SetRadius(made->OwnCollider()->radius());
+  if (CircleShape* c = animal.OwnCollider(); c && made && made->OwnCollider())
+    c->SetRadius(made->OwnCollider()->radius());
   animal.SetSimulated(true);
   animal.SetSpawning(false);
 }

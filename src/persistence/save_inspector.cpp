@@ -100,7 +100,8 @@ void PrintPending(const PendingSave& pending, std::ostream& out) {
   if (pending.state == State::Unreadable) {
     out << name << ": the next start removes this journal, which it cannot read\n";
   } else if (pending.state == State::Ok) {
-    out << name << ": a save is pending (cut short between its journal and its files); the next start finishes it";
+    out << name
+        << ": a save is pending (cut short between its journal and its files); the next start finishes it";
     if (!pending.writes.empty()) out << ", writing " << Listed(pending.writes) << " from the journal";
     if (!pending.alreadyWritten.empty()) out << " (" << Listed(pending.alreadyWritten) << " already written)";
     out << "\n";

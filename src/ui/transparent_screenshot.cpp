@@ -29,8 +29,10 @@ std::string WriteFile(const std::string& path, const std::vector<uint8_t>& data)
   for (size_t done = 0; error.empty() && done < data.size();) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? std::strerror(errno) : "nothing written";
-    else done += size_t(n);
+    if (n <= 0)
+      error = n < 0 ? std::strerror(errno) : "nothing written";
+    else
+      done += size_t(n);
   }
   if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
   if (!error.empty()) std::remove(path.c_str());

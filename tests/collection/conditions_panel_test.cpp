@@ -172,7 +172,8 @@ TEST_F(ConditionsPanelTest, WithoutAMergeConditionOnlyTheCoinsAreShown) {
 // mouse and the hamster.
 class SecondAlternative {
  public:
-  SecondAlternative(AnimalSO* parent, AnimalSO* alternative) : parent_(parent), saved_(parent->mergedAnimals) {
+  SecondAlternative(AnimalSO* parent, AnimalSO* alternative)
+      : parent_(parent), saved_(parent->mergedAnimals) {
     parent->mergedAnimals.push_back(alternative);
   }
   ~SecondAlternative() { parent_->mergedAnimals = saved_; }
@@ -200,7 +201,8 @@ TEST_F(ConditionsPanelTest, BuyingChoosesTheAnimalForEveryParentOfItsRowAndRepor
     SCOPED_TRACE(c.what);
     StartWith(c.collection, 250);
     std::optional<SecondAlternative> second;
-    if (c.parents.size() > 1) second.emplace(manager()->GetAnimalByID(kMouse), manager()->GetAnimalByID(kOwl));
+    if (c.parents.size() > 1)
+      second.emplace(manager()->GetAnimalByID(kMouse), manager()->GetAnimalByID(kOwl));
     OpenMap();
     row = RowOf(c.rowOf);
     ASSERT_NE(row, nullptr);
@@ -209,7 +211,8 @@ TEST_F(ConditionsPanelTest, BuyingChoosesTheAnimalForEveryParentOfItsRowAndRepor
     ASSERT_EQ(row->conditionsPanel->animalData->id, c.bought);
     ASSERT_TRUE(row->conditionsPanel->btBuy->object()->activeSelf());
     const int index = manager()->GetAnimalByID(c.bought)->achievIndex;
-    const std::string achievement = "ReportProgress(" + GooglePlayManager::ACHIEVS()[size_t(index)] + ", 100)";
+    const std::string achievement =
+        "ReportProgress(" + GooglePlayManager::ACHIEVS()[size_t(index)] + ", 100)";
     auto reported = [&] {
       const std::vector<std::string> calls = local::Current().gamesServices().calls();
       return std::count(calls.begin(), calls.end(), achievement);

@@ -126,7 +126,8 @@ TEST(CommandLine, SavesSaysWhatTheNextStartFinishesOfASaveCutShort) {
   // A merge's change of three files, killed after the journal and the collection:
   // the collection counts the merge, the coins are not paid yet.
   const std::string stats = R"({"score":1,"money":0})", paidStats = R"({"score":10,"money":1})";
-  const std::string field = R"({"Items":[{"animalID":2},{"animalID":2}]})", merged = R"({"Items":[{"animalID":3}]})";
+  const std::string field = R"({"Items":[{"animalID":2},{"animalID":2}]})",
+                    merged = R"({"Items":[{"animalID":3}]})";
   const std::string collection = R"({"Items":[{"animalID":3,"collectedCount":1}]})";
   store(PlayerStatsStorage::FILE_NAME, {{"json", stats}}, test::Password());
   store(GameFieldStorage::FILE_NAME, {{"json", field}}, test::Password());
@@ -139,10 +140,11 @@ TEST(CommandLine, SavesSaysWhatTheNextStartFinishesOfASaveCutShort) {
 
   Result text = RunWobble("saves --data-dir " + dir.path());
   EXPECT_EQ(text.status, 0);
-  EXPECT_NE(text.output.find("H_progress_journal: a save is pending (cut short between its journal and its files); "
-                             "the next start finishes it, writing H_player_stats_data, H_game_field_data from the "
-                             "journal (H_inventory_data already written)"),
-            std::string::npos)
+  EXPECT_NE(
+      text.output.find("H_progress_journal: a save is pending (cut short between its journal and its files); "
+                       "the next start finishes it, writing H_player_stats_data, H_game_field_data from the "
+                       "journal (H_inventory_data already written)"),
+      std::string::npos)
       << text.output;
   EXPECT_NE(text.output.find("H_progress_journal [H_player_stats_data]: " + paidStats), std::string::npos)
       << text.output;

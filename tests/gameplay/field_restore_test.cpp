@@ -389,7 +389,10 @@ TEST_F(RestoreTest, PairsTheRestorePutInTouchWaitForPlayWhileADroppedAnimalMerge
   // back round, pushes the puppies together. A frog lies beyond the penguin,
   // and the kitten to drop falls on a restored kitten. The animals held after
   // it are never puppies.
-  SaveField({{5, -3.85f, -7.3f, 0}, {5, -1.8f, -7.3f, 0}, {7, -0.3f, -7.05f, 0}, {2, 1.6f, -7.6f, 0},
+  SaveField({{5, -3.85f, -7.3f, 0},
+             {5, -1.8f, -7.3f, 0},
+             {7, -0.3f, -7.05f, 0},
+             {2, 1.6f, -7.6f, 0},
              {4, 3.5f, -7.5f, 0}},
             30, 4);
   StartApp();
@@ -404,7 +407,8 @@ TEST_F(RestoreTest, PairsTheRestorePutInTouchWaitForPlayWhileADroppedAnimalMerge
   EXPECT_EQ(count(5), 2);
   int score = manager()->playerStats->data.score;
   DropAt(3.5f);
-  ASSERT_TRUE(AdvanceUntil([&] { return count(4) == 0; }, 3)) << "the dropped kitten merges with the restored one";
+  ASSERT_TRUE(AdvanceUntil([&] { return count(4) == 0; }, 3))
+      << "the dropped kitten merges with the restored one";
   EXPECT_EQ(manager()->playerStats->data.score, score + manager()->GetAnimalByID(4)->points);
   EXPECT_EQ(count(5), 2);
   // Once play has gone on and the pile has come to rest, the next jolt lets
@@ -420,7 +424,8 @@ TEST_F(RestoreTest, WhatPlayWouldHaveMergedStillMergesWithoutInput) {
     const char* what;
     std::vector<GameFieldData> field;
   } cases[] = {
-      {"a pair saved touching (a merge under way)", {{3, -1.f, -7.5f, 0}, {3, 0.45f, -7.5f, 0}, {1, 3.f, -7.7f, 0}}},
+      {"a pair saved touching (a merge under way)",
+       {{3, -1.f, -7.5f, 0}, {3, 0.45f, -7.5f, 0}, {1, 3.f, -7.7f, 0}}},
       {"one saved falling onto its kind", {{3, 0.f, -7.5f, 0}, {3, 0.3f, -3.f, 0}, {1, 3.f, -7.7f, 0}}},
   };
   for (const Case& c : cases) {

@@ -150,7 +150,8 @@ TEST_F(ProgressWriterTest, AFullDiskThatRefusesTheJournalLeavesEveryFileOfTheCha
   field.gameField = {{0, -1, -7, 0}, {0, 1, -7, 0}};
   stats.SavePlayerStats(false);  // the first save writes all three
   wz::FileStore::WaitForSaves();
-  const std::string oldStats = Stored(PlayerStatsStorage::FILE_NAME), oldField = Stored(GameFieldStorage::FILE_NAME),
+  const std::string oldStats = Stored(PlayerStatsStorage::FILE_NAME),
+                    oldField = Stored(GameFieldStorage::FILE_NAME),
                     oldCollection = Stored(InventoryStorage::FILE_NAME);
   // Room for two pages: the new statistics and field fit, the grown collection
   // (and the journal holding it) do not.

@@ -104,7 +104,8 @@ TEST_F(TransparentScreenshotTest, ThePKeyWritesASeeThroughPngAndSaysWhere) {
                                   fs::perms::others_read);
   PressP();
   ASSERT_TRUE(fs::exists(Expected()));
-  EXPECT_EQ(fs::status(Expected()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(Expected()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(log_->Contains(log::Level::Info, "Создан скриншот: " + Expected()));
   EXPECT_EQ(log_->Count("Создан скриншот: "), 1u);  // once for one press
   EXPECT_TRUE(shot->bytes.empty());
@@ -145,7 +146,8 @@ TEST_F(TransparentScreenshotTest, WithTransparencyOffTheBackgroundIsTheCamerasOw
   Start();
   shot->isTransparent = false;
   PressP();
-  EXPECT_EQ(fs::status(Expected()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(Expected()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   Surface png = LoadRgba(Expected());
   ASSERT_NE(png, nullptr) << IMG_GetError();
   EXPECT_TRUE(Near(PixelOf(*png, 5, 5), palette::Background));
