@@ -14,7 +14,12 @@
 #include "monetisation/shop_window.h"
 #include "monetisation/timer_before_ad.h"
 #include "platform/event_bus.h"
+#include "gameplay/game_over.h"
+#include "platform/ads.h"
+#include "platform/local/advert_overlay.h"
 #include "platform/local/local_ad_network.h"
+#include "platform/local/local_games_services.h"
+#include "platform/local/services_panel.h"
 #include "platform/local/stand_ins.h"
 #include "services/leaderboard_window.h"
 #include "services/player_highscore_ui.h"
@@ -61,7 +66,29 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
        }},
       {"shop", [](GameController& gc) { return gc.shopWindow->isOpen(); }},
       {"countdown", [](GameController& gc) { return gc.timerBeforeAdWindow->isOpen(); }},
-      {"advert", [](GameController&) { return local::Current().ads().advertOnScreen() != nullptr; }},
+      {"advert",
+       [](GameController&) {
+         auto* ad = local::Current().ads().advertOnScreen();
+         return ad && ad->type() == ads::REWARDED_VIDEO;
+       }},
+      {"interstitial",
+       [](GameController&) {
+         auto* ad = local::Current().ads().advertOnScreen();
+         return ad && ad->type() == ads::INTERSTITIAL;
+       }},
+      {"services-leaderboards",
+       [](GameController&) {
+         auto* screen = local::Current().gamesServices().screenOnTop();
+         return screen && !screen->achievements();
+       }},
+      {"services-achievements",
+       [](GameController&) {
+         auto* screen = local::Current().gamesServices().screenOnTop();
+         return screen && screen->achievements();
+       }},
+      {"game-over", [](GameController& gc) { return gc.gameOver->isOpen() && gc.blocking->activeSelf(); }},
+      {"game-over-best",
+       [](GameController& gc) { return gc.gameOverCongrats->isOpen() && gc.blocking->activeSelf(); }},
       {"toast",
        [](GameController&) {
          return Toast()->showing() && Toast()->toastText->text == LiteLocalization::ErrorAdLoad();
