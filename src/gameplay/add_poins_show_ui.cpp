@@ -10,8 +10,8 @@ using namespace wz;
 
 namespace {
 
-// Glyphs of the label's bold digits are about this share of the font size wide.
-constexpr float kGlyphWidth = 0.62f;
+// Glyphs of the label's bold digits and plus sign are at most about this share of the font size wide.
+constexpr float kGlyphWidth = 0.72f;
 constexpr float kGap = 16;
 
 int Glyphs(const std::string& s) {
