@@ -253,6 +253,18 @@ void GooglePlayManager::SendHighscore(int score) {
   ReportScore(score, LeaderboardId(), [](bool) {});
 }
 
+void GooglePlayManager::NameAchievement(int index, LocalizedText name) {
+  if (index < 0 || index >= kAchievementCount) {
+    log::Warning("NameAchievement out of bounds. n={} index={}", kAchievementCount, index);
+    return;
+  }
+  wz::games_services::NameAchievement(ACHIEVS()[size_t(index)], std::move(name));
+}
+
+void GooglePlayManager::NameLeaderboard(LocalizedText name) {
+  wz::games_services::NameLeaderboard(LeaderboardId(), std::move(name));
+}
+
 void GooglePlayManager::Achiev(int index) {
   if (index < 0 || index >= kAchievementCount) {
     log::Warning("Achiev out of bounds. n={} index={}", kAchievementCount, index);

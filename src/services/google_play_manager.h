@@ -51,6 +51,10 @@ class GooglePlayManager {
   // in is asked to sign in first (that sign-in never touches the saved game).
   void ShowAchievements(bool needSignIn);
   void ShowLeaderboards(bool needSignIn);
+  // What the services' own screens call achievement `index` (an index into
+  // ACHIEVS; others are ignored with a warning) and the best-score board.
+  void NameAchievement(int index, wz::games_services::LocalizedText name);
+  void NameLeaderboard(wz::games_services::LocalizedText name);
   bool IsSignedIn() const { return isSignedIn; }
 
   // Entries of the leaderboard for the game's own window: the best `top` and

@@ -130,5 +130,41 @@ TEST(WindowPlacement, TheDefaultShrinksToASmallDisplayKeepingItsShape) {
   EXPECT_EQ(s.rect.y, (728 - s.rect.h) / 2);
 }
 
+struct FrameCase {
+  const char* name;
+  DesktopRect inside;
+  WindowFrame frame;
+  DesktopRect usable;
+  bool centre;
+  DesktopRect expected;
+};
+
+// The whole window, decorations included, lies in the usable area: the
+// default 540 x 960 under a 40-pixel title bar on a 1024-high screen keeps
+// its size and is centred; a taller one shrinks keeping its shape; a window
+// the player placed moves in only as far as it must.
+TEST(WindowPlacement, AWindowWithItsFrameFitsTheUsableArea) {
+  const DesktopRect screen{0, 0, 1280, 1024};
+  const FrameCase cases[] = {
+      {"the default under a title bar", {370, 32, 540, 960}, {40, 4, 8, 4}, screen, true, {370, 48, 540, 960}},
+      {"a panel takes the top", {370, 32, 540, 960}, {30, 2, 6, 2}, {0, 48, 1280, 976}, true, {375, 78, 529, 940}},
+      {"too tall, kept in shape", {0, 0, 600, 1100}, {20, 1, 5, 1}, screen, true, {367, 20, 545, 999}},
+      {"placed partly below, moved up", {100, 200, 540, 960}, {20, 1, 5, 1}, screen, false, {100, 59, 540, 960}},
+      {"inside already", {100, 40, 540, 960}, {20, 1, 5, 1}, screen, false, {100, 40, 540, 960}},
+      {"no room for any window", {0, 0, 540, 960}, {20, 1, 5, 1}, {0, 0, 100, 100}, true, {0, 0, 540, 960}},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DesktopRect got = WindowState::FitFramed(c.inside, c.frame, c.usable, c.centre);
+    EXPECT_TRUE(got == c.expected) << got.x << "," << got.y << " " << got.w << "x" << got.h;
+    if (c.usable.w >= WindowState::kMinWidth) {
+      EXPECT_GE(got.x - c.frame.left, c.usable.x);
+      EXPECT_GE(got.y - c.frame.top, c.usable.y);
+      EXPECT_LE(got.x + got.w + c.frame.right, c.usable.x + c.usable.w);
+      EXPECT_LE(got.y + got.h + c.frame.bottom, c.usable.y + c.usable.h);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wz

@@ -142,4 +142,21 @@ WindowState WindowState::Place(const std::optional<WindowState>& saved,
   return s;
 }
 
+DesktopRect WindowState::FitFramed(const DesktopRect& inside, const WindowFrame& frame, const DesktopRect& usable,
+                                   bool centre) {
+  const int roomW = usable.w - frame.left - frame.right, roomH = usable.h - frame.top - frame.bottom;
+  if (roomW < kMinWidth || roomH < kMinHeight) return inside;  // no sane room: leave it to the player
+  DesktopRect out = inside;
+  FitInside(out.w, out.h, roomW, roomH);
+  const int left = usable.x + frame.left, top = usable.y + frame.top;
+  if (centre) {
+    out.x = left + (roomW - out.w) / 2;
+    out.y = top + (roomH - out.h) / 2;
+  } else {
+    out.x = std::clamp(out.x, left, left + roomW - out.w);
+    out.y = std::clamp(out.y, top, top + roomH - out.h);
+  }
+  return out;
+}
+
 }  // namespace wz

@@ -20,6 +20,11 @@ struct DisplayArea {
   DesktopRect usable;
 };
 
+// The decorations a window manager draws around a window's inside.
+struct WindowFrame {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct WindowState {
   static constexpr const char* FILE_NAME = "window.json";
   static constexpr int kMinWidth = 180, kMinHeight = 320;
@@ -43,6 +48,11 @@ struct WindowState {
   // Without any display the default size is used as it is.
   static WindowState Place(const std::optional<WindowState>& saved, const std::vector<DisplayArea>& displays,
                            int defaultWidth, int defaultHeight);
+  // The inside of a window with `frame` around it such that the whole window,
+  // decorations included, lies in `usable`: shrunk to fit keeping its shape,
+  // and moved in, to the middle when `centre`, else as little as needed.
+  static DesktopRect FitFramed(const DesktopRect& inside, const WindowFrame& frame, const DesktopRect& usable,
+                               bool centre);
 };
 
 }  // namespace wz

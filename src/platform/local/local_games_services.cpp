@@ -1,9 +1,11 @@
 #include "platform/local/local_games_services.h"
 
 #include <chrono>
+#include <optional>
 
 #include "platform/core/engine_impl.h"
 #include "platform/local/services_panel.h"
+#include "platform/local/stand_in_texts.h"
 #include "platform/local/stand_ins.h"
 #include "platform/log.h"
 
@@ -282,43 +284,94 @@ void LocalGamesServices::ShowLeaderboardsScreen() {
   OpenScreen(false);
 }
 
+void LocalGamesServices::NameAchievement(const std::string& achievementId, LocalizedText name) {
+  for (auto& [id, known] : achievementNames_)
+    if (id == achievementId) {
+      known = std::move(name);
+      return;
+    }
+  achievementNames_.emplace_back(achievementId, std::move(name));
+}
+
+void LocalGamesServices::NameLeaderboard(const std::string& leaderboardId, LocalizedText name) {
+  leaderboardNames_[leaderboardId] = std::move(name);
+}
+
 void LocalGamesServices::OpenScreen(bool achievements) {
   if (ServicesPanel* open = screen_.get()) open->Close();
   ServicesPanel* panel = ServicesPanel::Open(achievements, settings_.account);
   screen_ = panel;
   if (Refusal() != RequestStatus::Success) {
-    panel->ShowMessage(Offline() ? "The games services cannot be reached." : "Not signed in.");
+    panel->ShowMessage(Text(Offline() ? StandInText::Unreachable : StandInText::NotSignedIn));
     return;
   }
   const std::string account = settings_.account;
   Handle<ServicesPanel> target(panel);
+  // The folder is read on the client's thread; the rows are written on the
+  // main thread, in the language of the moment they are shown.
   Submit(true, [this, achievements, account, target]() -> std::function<void()> {
-    std::vector<std::string> rows;
+    std::optional<std::map<std::string, double>> progress;
+    std::vector<std::pair<std::string, std::vector<ScoreEntry>>> boards;
     bool ok = true;
     if (achievements) {
-      if (auto all = cloud_.Achievements(account)) {
-        // Numbered in the order of their ids: the ids are the game's settings, not names.
-        int n = 0;
-        for (auto& [id, progress] : *all) {
-          std::string name = "Achievement " + std::to_string(++n);
-          rows.push_back(progress >= 100 ? name + "   unlocked"
-                                         : name + "   " + std::to_string(int(progress)) + " %");
-        }
-      } else {
-        ok = false;
-      }
+      progress = cloud_.Achievements(account);
+      ok = progress.has_value();
     } else {
-      rows = ServicesPanel::LeaderboardRows(cloud_, account);
+      for (const std::string& id : cloud_.LeaderboardIds())
+        if (auto scores = cloud_.Scores(id, account, 5, 2)) boards.emplace_back(id, std::move(*scores));
     }
-    return [target, rows, ok] {
-      if (ServicesPanel* p = target.get()) {
-        if (ok)
-          p->ShowRows(rows);
-        else
-          p->ShowMessage("The games services cannot be reached.");
-      }
+    return [this, target, achievements, progress = std::move(progress), boards = std::move(boards), ok] {
+      ServicesPanel* p = target.get();
+      if (!p) return;
+      if (!ok)
+        p->ShowMessage(Text(StandInText::Unreachable));
+      else
+        p->ShowRows(achievements ? AchievementRows(*progress) : LeaderboardRows(boards));
     };
   });
+}
+
+std::vector<std::string> LocalGamesServices::AchievementRows(const std::map<std::string, double>& progress) const {
+  auto state = [](const double* p) {
+    if (!p || *p <= 0) return Text(StandInText::Locked);
+    if (*p >= 100) return Text(StandInText::Unlocked);
+    return std::to_string(int(*p)) + " %";
+  };
+  std::vector<std::string> rows;
+  for (const auto& [id, name] : achievementNames_) {
+    auto it = progress.find(id);
+    std::string shown = InAppLanguage(name);
+    rows.push_back((shown.empty() ? id : shown) + "\t" + state(it == progress.end() ? nullptr : &it->second));
+  }
+  // Progress on achievements the game never named: numbered, since their
+  // ids are the game's settings.
+  int n = 0;
+  for (const auto& [id, p] : progress) {
+    bool named = false;
+    for (const auto& entry : achievementNames_) named = named || entry.first == id;
+    if (named) continue;
+    rows.push_back(Text(StandInText::AchievementNumber, std::to_string(++n)) + "\t" + state(&p));
+  }
+  return rows;
+}
+
+std::vector<std::string> LocalGamesServices::LeaderboardRows(
+    const std::vector<std::pair<std::string, std::vector<ScoreEntry>>>& boards) const {
+  std::vector<std::string> rows;
+  int n = 0;
+  for (const auto& [id, scores] : boards) {
+    ++n;
+    // Named by the game, else numbered (the ids are the game's settings).
+    auto named = leaderboardNames_.find(id);
+    std::string title = named == leaderboardNames_.end() ? "" : InAppLanguage(named->second);
+    if (title.empty() && boards.size() > 1) title = Text(StandInText::LeaderboardNumber, std::to_string(n));
+    if (!title.empty()) rows.push_back(title);
+    for (const ScoreEntry& s : scores)
+      rows.push_back("  " + std::to_string(s.rank) + ".  " + s.playerName +
+                     (s.isThisPlayer ? " (" + Text(StandInText::You) + ")" : "") + "\t" +
+                     std::to_string(s.score));
+  }
+  return rows;
 }
 
 }  // namespace wz::local
@@ -358,6 +411,12 @@ void ReportProgress(const std::string& achievementId, double progress, std::func
 void LoadScores(const std::string& leaderboardId, int top, int around,
                 std::function<void(RequestStatus, std::vector<ScoreEntry>)> done) {
   Client().LoadScores(leaderboardId, top, around, std::move(done));
+}
+void NameAchievement(const std::string& achievementId, LocalizedText name) {
+  Client().NameAchievement(achievementId, std::move(name));
+}
+void NameLeaderboard(const std::string& leaderboardId, LocalizedText name) {
+  Client().NameLeaderboard(leaderboardId, std::move(name));
 }
 void ShowAchievementsScreen() { Client().ShowAchievementsScreen(); }
 void ShowLeaderboardsScreen() { Client().ShowLeaderboardsScreen(); }

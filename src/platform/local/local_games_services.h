@@ -7,11 +7,13 @@
 // request (engine clock), in the order asked. Sign-in answers follow
 // "gamesServices.signIn" (silent) and "gamesServices.interactiveSignIn";
 // with "gamesServices.networkLoss" every request that needs the network
-// fails. Its screens are overlays listing the folder's achievements and
-// leaderboards. Every request is recorded.
+// fails. Its screens are overlays listing the achievements the game named
+// (NameAchievement) with the folder's progress on them, and the folder's
+// leaderboards, in the app's language. Every request is recorded.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +54,8 @@ class LocalGamesServices {
   void LoadScores(
       const std::string& leaderboardId, int top, int around,
       std::function<void(games_services::RequestStatus, std::vector<games_services::ScoreEntry>)> done);
+  void NameAchievement(const std::string& achievementId, games_services::LocalizedText name);
+  void NameLeaderboard(const std::string& leaderboardId, games_services::LocalizedText name);
   void ShowAchievementsScreen();
   void ShowLeaderboardsScreen();
 
@@ -91,6 +95,10 @@ class LocalGamesServices {
   // `logged`, when given, is what the debug log shows instead of `call`.
   void Record(std::string call, const std::string& logged = "");
   void OpenScreen(bool achievements);
+  // The screens' rows, in the app's language of the moment.
+  std::vector<std::string> AchievementRows(const std::map<std::string, double>& progress) const;
+  std::vector<std::string> LeaderboardRows(
+      const std::vector<std::pair<std::string, std::vector<games_services::ScoreEntry>>>& boards) const;
 
   StandInSettings::GamesServices settings_;
   bool headless_;
@@ -98,6 +106,9 @@ class LocalGamesServices {
   bool activated_ = false, debugLog_ = false, signedIn_ = false;
   std::vector<std::string> calls_;
   Handle<ServicesPanel> screen_;
+  // What the game named its achievements (in the order named) and boards.
+  std::vector<std::pair<std::string, games_services::LocalizedText>> achievementNames_;
+  std::map<std::string, games_services::LocalizedText> leaderboardNames_;
 
   mutable std::mutex mutex_;  // the jobs, shared with the client's thread
   std::deque<std::shared_ptr<Job>> jobs_;
