@@ -259,10 +259,11 @@ TEST_F(MergeTest, FloatingLabelsRiseInsideTheBox) {
         EXPECT_GE(float(l->FittedPixelSize(r, px, box.w, box.h)), 0.8f * float(px)) << "readable: " << l->text;
         if (!inside) break;
         const SceneObject* owner = l->object()->GetComponent<AddPoinsShowUI>() ? l->object() : l->object()->parent();
-        for (const auto& [other, rect] : texts)
-          if (other != owner)
-            EXPECT_FALSE(x < rect.x + rect.w && rect.x < x + size.x && y < rect.y + rect.h && rect.y < y + size.y)
-                << "two labels over each other at frame " << frame;
+        for (const auto& [other, rect] : texts) {
+          if (other == owner) continue;
+          EXPECT_FALSE(x < rect.x + rect.w && rect.x < x + size.x && y < rect.y + rect.h && rect.y < y + size.y)
+              << "two labels over each other at frame " << frame;
+        }
         texts.push_back({owner, {x, y, size.x, size.y}});
       }
     }
