@@ -191,8 +191,11 @@ TEST(CommandLine, HeadlessRunsWithoutADataFolderLeaveThePlayersSavesAlone) {
       << "the second run restored the first one's game";
   EXPECT_TRUE(fs::is_empty(home)) << "a headless run wrote into the player's folder";
   EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary data folder was left behind";
-  EXPECT_NE(RunWobble("--help").out.find("headless runs: a fresh temporary folder, removed at exit"),
-            std::string::npos);
+  // The help wraps its lines: read it as one line.
+  std::istringstream words(RunWobble("--help").out);
+  std::string help;
+  for (std::string w; words >> w;) help += w + " ";
+  EXPECT_NE(help.find("headless runs: a fresh temporary folder, removed at exit"), std::string::npos) << help;
 }
 
 struct UnusableFolderCase {
