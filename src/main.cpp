@@ -29,6 +29,7 @@
 #include "platform/engine.h"
 #include "platform/game_record.h"
 #include "platform/install_layout.h"
+#include "platform/log.h"
 #include "platform/temporary_folder.h"
 
 #ifndef WOBBLE_ASSETS_DIR
@@ -153,7 +154,10 @@ int RunGame(wz::EngineConfig config, Run run) {
       }
       engine.Advance(float(double(frames) / 60.0));
     }
-    if (!run.screenshot.empty() && !engine.SaveScreenshot(run.screenshot)) status = 1;
+    if (!run.screenshot.empty()) {
+      if (engine.SaveScreenshot(run.screenshot)) wz::log::Result("Screenshot written: {}", run.screenshot);
+      else status = 1;
+    }
   }
   if (replay) {
     if (!record->done()) {
@@ -271,6 +275,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  wz::log::SetVerbose(verbose);
   if (*saves)
     return SaveInspector::Run(savesDir.empty() ? dataDir : savesDir, GameManager::StoragePassword(),
                               std::cout,

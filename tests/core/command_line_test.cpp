@@ -233,6 +233,51 @@ TEST(CommandLine, AnUnusableDataFolderIsReportedOnceAndTheGamePlaysOn) {
   EXPECT_EQ(ReadText(dir.path() + "/file"), "not a folder");
 }
 
+// The terminal shows warnings, errors and the results the command asked for;
+// the log file has every line; --verbose shows information on the terminal too.
+TEST(CommandLine, TheTerminalShowsWarningsErrorsAndResultsAndTheLogFileEverything) {
+  test::TempDir dir;
+  const std::string data = dir.path() + "/zoo", shot = dir.path() + "/shot.png";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << R"({"ads": {"noSuchKey": 1}})";
+  const std::string args = "--headless --bot --seconds 10 --seed 3 --frame-times --data-dir " + data +
+                           " --screenshot " + shot;
+  // WOBBLE_QUIET_LOG=1 (the tests' own runs) keeps log lines off the terminal; results still print.
+  enum Mode { Default, Verbose, Quiet };
+  for (const Mode mode : {Default, Verbose, Quiet}) {
+    const bool verbose = mode == Verbose;
+    Result r = RunWobble(args + (verbose ? " --verbose" : ""), "", mode == Quiet);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> out = Lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0], "Screenshot written: " + shot);
+    EXPECT_EQ(out[1].rfind("Frame times (", 0), 0u) << out[1];
+    size_t warnings = 0, information = 0;
+    for (const std::string& line : Lines(r.err)) {
+      if (line.rfind("[W] ", 0) == 0 || line.rfind("[E] ", 0) == 0) ++warnings;
+      else if (line.rfind("[I] ", 0) == 0) ++information;
+      else ADD_FAILURE() << "a line that is no log line on the terminal: " << line;
+      EXPECT_EQ(line.find("Screenshot written"), std::string::npos) << "a result printed twice";
+    }
+    if (mode == Quiet) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(warnings, 1u) << r.err;
+    EXPECT_NE(r.err.find("[W] Stand-in settings " + data + "/settings.json: unknown key"), std::string::npos)
+        << r.err;
+    if (verbose) {
+      EXPECT_NE(r.err.find("[I] Local games services: OpenSavedGame"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(information, 0u) << r.err;
+    }
+    const std::string log = ReadText(data + "/wobble.log");
+    for (const std::string line : {"[I] Local games services: OpenSavedGame", "[W] Stand-in settings",
+                                   "[I] Screenshot written: ", "[I] Frame times ("})
+      EXPECT_NE(log.find(line), std::string::npos) << line << " is not in the log file";
+  }
+}
+
 TEST(CommandLine, TheGameKeepsThePreviousLogAndMakesItsFilesPrivate) {
   test::TempDir dir;
   const std::string data = dir.path() + "/new/zoo";
