@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_run.h"
 #include "core/app_startup.h"
 #include "full_field.h"
 #include "core/game_manager.h"
@@ -28,7 +29,7 @@ using namespace wz;
 namespace {
 
 constexpr float kFrame = 1.f / 60;
-constexpr int kMeasuredFrames = 600;
+const int kMeasuredFrames = int(bench::Scaled(600));
 constexpr float kSettleSeconds = 4;
 
 // A real display, as the game itself asks: with DISPLAY set but no X server
@@ -105,7 +106,6 @@ void BM_FullFieldFrame(benchmark::State& state, Case c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   if (HasDisplay()) {
     benchmark::RegisterBenchmark("FullFieldFrame/opengl_window", BM_FullFieldFrame, Case{"", true})
         ->Iterations(1)
@@ -119,7 +119,5 @@ int main(int argc, char** argv) {
                                Case{"", false})
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::Main(argc, argv);
 }
