@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
   // Set first: the subcommands take the formatter they are made with.
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "Show this help");
+  app.set_version_flag("--version", std::string("wobble ") + WOBBLE_VERSION, "Show the version");
   std::string dataDir, assetsDir, screenshot, standIns;
   std::optional<uint64_t> seed;
   bool headless = false, bot = false, frameTimes = false, verbose = false;
@@ -265,6 +266,9 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n";
     return 0;
   } catch (const CLI::ValidationError& e) {
     // A wrong value: the message says which and why; the whole help would bury it.
