@@ -30,7 +30,8 @@ namespace {
 
 constexpr float kFrame = 1.f / 60;
 const int kMeasuredFrames = int(bench::Scaled(600));
-constexpr float kSettleSeconds = 4;
+// The quick mode lets the pile settle a second, not four.
+const float kSettleSeconds = bench::Quick() ? 1.f : 4.f;
 
 // A real display, as the game itself asks: with DISPLAY set but no X server
 // SDL would fall back to a driver that draws nowhere, and the window cases

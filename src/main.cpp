@@ -155,8 +155,11 @@ int RunGame(wz::EngineConfig config, Run run) {
       engine.Advance(float(double(frames) / 60.0));
     }
     if (!run.screenshot.empty()) {
-      if (engine.SaveScreenshot(run.screenshot)) wz::log::Result("Screenshot written: {}", run.screenshot);
-      else status = 1;
+      if (engine.SaveScreenshot(run.screenshot)) {
+        wz::log::Result("Screenshot written: {}", run.screenshot);
+      } else {
+        status = 1;
+      }
     }
   }
   if (replay) {
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
                      (ownFolder.empty() ? std::string("the player's own folder") : ownFolder) +
                      "; headless runs: a fresh temporary folder, removed at exit)")
       ->type_name("DIR");
-  app.add_option("--assets", assetsDir, "The folder of the game's art, sounds and fonts (default: the installed ones)")
+  app.add_option("--assets", assetsDir,
+                 "The folder of the game's art, sounds and fonts (default: the installed ones)")
       ->type_name("DIR");
   app.add_option("--seed", seed, "The seed of the random draws, a whole number (default: a new one each run)")
       ->type_name("N")
@@ -254,13 +258,15 @@ int main(int argc, char** argv) {
   CLI::App* saves = app.add_subcommand("saves", "Print every stored record of the file store");
   std::string savesDir;
   bool savesJson = false;
-  saves->add_option("--data-dir", savesDir,
-                    "The folder of the saves (default: the game's own); never made nor changed")
+  saves
+      ->add_option("--data-dir", savesDir,
+                   "The folder of the saves (default: the game's own); never made nor changed")
       ->type_name("DIR");
   saves->add_flag("--json", savesJson, "Print one JSON document instead of a line per record");
   // After the subcommand, which would take it too.
-  app.footer("'wobble saves --help' lists the options of saves. README.md tells more: the keys in the window, "
-             "the stand-ins' settings, recorded games.");
+  app.footer(
+      "'wobble saves --help' lists the options of saves. README.md tells more: the keys in the window, "
+      "the stand-ins' settings, recorded games.");
 
   try {
     app.parse(argc, argv);

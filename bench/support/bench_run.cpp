@@ -122,8 +122,9 @@ int Main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
   // A listing or another format is the library's own business.
-  const bool console = !HasFlag(argc, argv, "--benchmark_list_tests") &&
-                       (!HasFlag(argc, argv, "--benchmark_format") || HasFlag(argc, argv, "--benchmark_format=console"));
+  const bool console =
+      !HasFlag(argc, argv, "--benchmark_list_tests") &&
+      (!HasFlag(argc, argv, "--benchmark_format") || HasFlag(argc, argv, "--benchmark_format=console"));
   if (!console) {
     benchmark::RunSpecifiedBenchmarks();
   } else {

@@ -25,7 +25,8 @@ std::string Entry(const std::string& label, const std::string& description) {
     used = 0;
   }
   line += std::string(HelpFormatter::kNameColumn - used, ' ');
-  return line + HelpFormatter::Wrap(description, HelpFormatter::kNameColumn, HelpFormatter::kNameColumn) + "\n";
+  return line + HelpFormatter::Wrap(description, HelpFormatter::kNameColumn, HelpFormatter::kNameColumn) +
+         "\n";
 }
 
 }  // namespace
@@ -76,8 +77,8 @@ std::string HelpFormatter::OptionLabel(const CLI::Option& option) {
 std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const {
   std::string out;
   if (!app->get_description().empty()) out += Wrap(app->get_description(), 0, 0) + "\n\n";
-  const auto commands =
-      app->get_subcommands([](const CLI::App* sub) { return !sub->get_name().empty() && !sub->get_disabled(); });
+  const auto commands = app->get_subcommands(
+      [](const CLI::App* sub) { return !sub->get_name().empty() && !sub->get_disabled(); });
   out += "Usage: " + name;
   if (!app->get_options([](const CLI::Option* o) { return o->nonpositional(); }).empty()) out += " [OPTIONS]";
   for (const CLI::Option* p : app->get_options([](const CLI::Option* o) { return o->get_positional(); }))

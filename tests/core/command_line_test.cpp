@@ -53,6 +53,15 @@ TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
   EXPECT_TRUE(pictures[""] != pictures["settings"]) << "the settings did not open";
   EXPECT_TRUE(pictures[""] != pictures["confirm-exit"]) << "the question did not open";
   EXPECT_TRUE(pictures["settings"] != pictures["confirm-exit"]);
+  // README's advert example: the advert is on screen once it has loaded.
+  for (const std::string open : {"", "advert"}) {
+    const std::string png = dir.path() + "/at5-" + (open.empty() ? "none" : open) + ".png";
+    Result r = RunWobble("--headless --seed 5 --seconds 5 --screenshot " + png +
+                         (open.empty() ? "" : " --open " + open));
+    ASSERT_EQ(r.status, 0) << r.output;
+    pictures["at5-" + open] = ReadText(png);
+  }
+  EXPECT_TRUE(pictures["at5-"] != pictures["at5-advert"]) << "no advert 5 s into the run";
 
   Result unknown = RunWobble("--headless --open shop-of-wonders --seconds 1");
   EXPECT_EQ(unknown.status, 2);
@@ -240,8 +249,8 @@ TEST(CommandLine, TheTerminalShowsWarningsErrorsAndResultsAndTheLogFileEverythin
   const std::string data = dir.path() + "/zoo", shot = dir.path() + "/shot.png";
   fs::create_directories(data);
   std::ofstream(data + "/settings.json") << R"({"ads": {"noSuchKey": 1}})";
-  const std::string args = "--headless --bot --seconds 10 --seed 3 --frame-times --data-dir " + data +
-                           " --screenshot " + shot;
+  const std::string args =
+      "--headless --bot --seconds 10 --seed 3 --frame-times --data-dir " + data + " --screenshot " + shot;
   // WOBBLE_QUIET_LOG=1 (the tests' own runs) keeps log lines off the terminal; results still print.
   enum Mode { Default, Verbose, Quiet };
   for (const Mode mode : {Default, Verbose, Quiet}) {
@@ -254,9 +263,13 @@ TEST(CommandLine, TheTerminalShowsWarningsErrorsAndResultsAndTheLogFileEverythin
     EXPECT_EQ(out[1].rfind("Frame times (", 0), 0u) << out[1];
     size_t warnings = 0, information = 0;
     for (const std::string& line : Lines(r.err)) {
-      if (line.rfind("[W] ", 0) == 0 || line.rfind("[E] ", 0) == 0) ++warnings;
-      else if (line.rfind("[I] ", 0) == 0) ++information;
-      else ADD_FAILURE() << "a line that is no log line on the terminal: " << line;
+      if (line.rfind("[W] ", 0) == 0 || line.rfind("[E] ", 0) == 0) {
+        ++warnings;
+      } else if (line.rfind("[I] ", 0) == 0) {
+        ++information;
+      } else {
+        ADD_FAILURE() << "a line that is no log line on the terminal: " << line;
+      }
       EXPECT_EQ(line.find("Screenshot written"), std::string::npos) << "a result printed twice";
     }
     if (mode == Quiet) {

@@ -14,8 +14,9 @@
 namespace {
 
 // The parser's notation for checks, exclusions, defaults and value types.
-const std::vector<std::string> kArtefacts = {"Excludes", "Needs", "REQUIRED", "INT", "TEXT", "FLOAT", "UINT",
-                                             "FILE:",    "DIR:",  "in [",     "]=",  "=540",  "=10",  "=false"};
+const std::vector<std::string> kArtefacts = {"Excludes", "Needs", "REQUIRED", "INT",   "TEXT",
+                                             "FLOAT",    "UINT",  "FILE:",    "DIR:",  "in [",
+                                             "]=",       "=540",  "=10",      "=false"};
 
 void ExpectReadable(const std::string& help) {
   for (const std::string& artefact : kArtefacts)
@@ -27,7 +28,8 @@ void ExpectReadable(const std::string& help) {
 // One option of every kind the program uses, with every note the parser
 // would print beside it.
 struct Parser {
-  CLI::App app{"A test program with a description long enough to be wrapped over more than one line of the help."};
+  CLI::App app{
+      "A test program with a description long enough to be wrapped over more than one line of the help."};
   int width = 540;
   float seconds = 10;
   bool flag = false;
@@ -47,11 +49,19 @@ struct Parser {
                    "wrapped under its own column")
         ->type_name("N");
     app.add_flag("--frames-of-a-very-long-name-indeed", flag, "A flag whose name fills the column");
-    app.add_option("--stand-ins", file, "A file that must exist")->type_name("FILE")->check(CLI::ExistingFile);
+    app.add_option("--stand-ins", file, "A file that must exist")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
     app.add_option("--record", record, "Record")->type_name("FILE")->group("Recorded games");
-    app.add_option("--replay", replay, "Replay")->type_name("FILE")->excludes("--record")->excludes("--seed")
+    app.add_option("--replay", replay, "Replay")
+        ->type_name("FILE")
+        ->excludes("--record")
+        ->excludes("--seed")
         ->group("Recorded games");
-    app.add_option("--needs-dir", dir, "A folder that comes with --record")->type_name("DIR")->needs("--record")->required();
+    app.add_option("--needs-dir", dir, "A folder that comes with --record")
+        ->type_name("DIR")
+        ->needs("--record")
+        ->required();
     sub = app.add_subcommand("saves", "A command");
     sub->add_flag("--json", flag, "JSON");
   }
@@ -63,8 +73,8 @@ TEST(HelpFormatter, NamesEveryOptionAndCommandWithoutTheParsersNotation) {
   ExpectReadable(help);
   for (const CLI::Option* o : p.app.get_options())
     EXPECT_NE(help.find(HelpFormatter::OptionLabel(*o)), std::string::npos) << o->get_name() << "\n" << help;
-  for (const std::string label : {"-h, --help", "--width W", "--seconds S", "--stand-ins FILE", "--needs-dir DIR",
-                                  "--frames-of-a-very-long-name-indeed"})
+  for (const std::string label : {"-h, --help", "--width W", "--seconds S", "--stand-ins FILE",
+                                  "--needs-dir DIR", "--frames-of-a-very-long-name-indeed"})
     EXPECT_NE(help.find("  " + label), std::string::npos) << label << "\n" << help;
   EXPECT_NE(help.find("(default 540)"), std::string::npos) << help;
   EXPECT_NE(help.find("(default 10)"), std::string::npos) << help;
@@ -72,14 +82,15 @@ TEST(HelpFormatter, NamesEveryOptionAndCommandWithoutTheParsersNotation) {
   EXPECT_NE(help.find("\nCommands:\n  saves"), std::string::npos) << help;
   EXPECT_NE(help.find("Usage: wobble [OPTIONS] [COMMAND]"), std::string::npos) << help;
   // A label too long for its column puts the description on the next line, in the column.
-  EXPECT_NE(help.find("  --frames-of-a-very-long-name-indeed\n" + std::string(HelpFormatter::kNameColumn, ' ') +
-                      "A flag"),
+  EXPECT_NE(help.find("  --frames-of-a-very-long-name-indeed\n" +
+                      std::string(HelpFormatter::kNameColumn, ' ') + "A flag"),
             std::string::npos)
       << help;
   // Wrapped descriptions stay in their column.
   int continued = 0;
   for (const std::string& line : test::Lines(help)) {
-    if (line.empty() || line[0] != ' ' || line.rfind("  -", 0) == 0 || line.rfind("  saves", 0) == 0) continue;
+    if (line.empty() || line[0] != ' ' || line.rfind("  -", 0) == 0 || line.rfind("  saves", 0) == 0)
+      continue;
     ++continued;
     EXPECT_EQ(line.find_first_not_of(' '), HelpFormatter::kNameColumn) << line << "\n" << help;
   }
@@ -105,8 +116,9 @@ TEST(HelpFormatter, TheProgramsHelpReadsAsWritten) {
     ExpectReadable(r.out);
   }
   const std::string help = test::RunWobble("--help").out;
-  for (const std::string label : {"--data-dir DIR", "--width W", "--height H", "--seconds S", "--screenshot FILE.png",
-                                  "--stand-ins FILE", "--open NAME", "--record FILE", "--replay FILE", "--verbose"})
+  for (const std::string label :
+       {"--data-dir DIR", "--width W", "--height H", "--seconds S", "--screenshot FILE.png",
+        "--stand-ins FILE", "--open NAME", "--record FILE", "--replay FILE", "--verbose"})
     EXPECT_NE(help.find("  " + label), std::string::npos) << label << "\n" << help;
 }
 
