@@ -53,6 +53,15 @@ TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
   EXPECT_TRUE(pictures[""] != pictures["settings"]) << "the settings did not open";
   EXPECT_TRUE(pictures[""] != pictures["confirm-exit"]) << "the question did not open";
   EXPECT_TRUE(pictures["settings"] != pictures["confirm-exit"]);
+  // README's advert example: the advert is on screen once it has loaded.
+  for (const std::string open : {"", "advert"}) {
+    const std::string png = dir.path() + "/at5-" + (open.empty() ? "none" : open) + ".png";
+    Result r = RunWobble("--headless --seed 5 --seconds 5 --screenshot " + png +
+                         (open.empty() ? "" : " --open " + open));
+    ASSERT_EQ(r.status, 0) << r.output;
+    pictures["at5-" + open] = ReadText(png);
+  }
+  EXPECT_TRUE(pictures["at5-"] != pictures["at5-advert"]) << "no advert 5 s into the run";
 
   Result unknown = RunWobble("--headless --open shop-of-wonders --seconds 1");
   EXPECT_EQ(unknown.status, 2);
@@ -191,8 +200,11 @@ TEST(CommandLine, HeadlessRunsWithoutADataFolderLeaveThePlayersSavesAlone) {
       << "the second run restored the first one's game";
   EXPECT_TRUE(fs::is_empty(home)) << "a headless run wrote into the player's folder";
   EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary data folder was left behind";
-  EXPECT_NE(RunWobble("--help").out.find("headless runs: a fresh temporary folder, removed at exit"),
-            std::string::npos);
+  // The help wraps its lines: read it as one line.
+  std::istringstream words(RunWobble("--help").out);
+  std::string help;
+  for (std::string w; words >> w;) help += w + " ";
+  EXPECT_NE(help.find("headless runs: a fresh temporary folder, removed at exit"), std::string::npos) << help;
 }
 
 struct UnusableFolderCase {
@@ -228,6 +240,55 @@ TEST(CommandLine, AnUnusableDataFolderIsReportedOnceAndTheGamePlaysOn) {
         << c.name;
   }
   EXPECT_EQ(ReadText(dir.path() + "/file"), "not a folder");
+}
+
+// The terminal shows warnings, errors and the results the command asked for;
+// the log file has every line; --verbose shows information on the terminal too.
+TEST(CommandLine, TheTerminalShowsWarningsErrorsAndResultsAndTheLogFileEverything) {
+  test::TempDir dir;
+  const std::string data = dir.path() + "/zoo", shot = dir.path() + "/shot.png";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << R"({"ads": {"noSuchKey": 1}})";
+  const std::string args =
+      "--headless --bot --seconds 10 --seed 3 --frame-times --data-dir " + data + " --screenshot " + shot;
+  // WOBBLE_QUIET_LOG=1 (the tests' own runs) keeps log lines off the terminal; results still print.
+  enum Mode { Default, Verbose, Quiet };
+  for (const Mode mode : {Default, Verbose, Quiet}) {
+    const bool verbose = mode == Verbose;
+    Result r = RunWobble(args + (verbose ? " --verbose" : ""), "", mode == Quiet);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> out = Lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0], "Screenshot written: " + shot);
+    EXPECT_EQ(out[1].rfind("Frame times (", 0), 0u) << out[1];
+    size_t warnings = 0, information = 0;
+    for (const std::string& line : Lines(r.err)) {
+      if (line.rfind("[W] ", 0) == 0 || line.rfind("[E] ", 0) == 0) {
+        ++warnings;
+      } else if (line.rfind("[I] ", 0) == 0) {
+        ++information;
+      } else {
+        ADD_FAILURE() << "a line that is no log line on the terminal: " << line;
+      }
+      EXPECT_EQ(line.find("Screenshot written"), std::string::npos) << "a result printed twice";
+    }
+    if (mode == Quiet) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(warnings, 1u) << r.err;
+    EXPECT_NE(r.err.find("[W] Stand-in settings " + data + "/settings.json: unknown key"), std::string::npos)
+        << r.err;
+    if (verbose) {
+      EXPECT_NE(r.err.find("[I] Local games services: OpenSavedGame"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(information, 0u) << r.err;
+    }
+    const std::string log = ReadText(data + "/wobble.log");
+    for (const std::string line : {"[I] Local games services: OpenSavedGame", "[W] Stand-in settings",
+                                   "[I] Screenshot written: ", "[I] Frame times ("})
+      EXPECT_NE(log.find(line), std::string::npos) << line << " is not in the log file";
+  }
 }
 
 TEST(CommandLine, TheGameKeepsThePreviousLogAndMakesItsFilesPrivate) {
