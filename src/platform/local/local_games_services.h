@@ -8,20 +8,18 @@
 // "gamesServices.signIn" (silent) and "gamesServices.interactiveSignIn";
 // with "gamesServices.networkLoss" every request that needs the network
 // fails. Its screens are overlays listing the folder's achievements and
-// leaderboards. Every request is recorded.
+// leaderboards. Every request is recorded, and every request is answered:
+// one that fails on the client's thread is answered with a failure.
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/games_services.h"
 #include "platform/local/cloud_folder.h"
+#include "platform/local/request_queue.h"
 #include "platform/local/stand_in_settings.h"
-#include "platform/local/worker.h"
 
 namespace wz::local {
 
@@ -70,15 +68,8 @@ class LocalGamesServices {
   // One request: `work` runs on the client's thread and gives the answer,
   // which runs on the main thread once it is due (through Engine::Post, or
   // straight from Tick for the client's own screens, which fill while the
-  // game is held).
-  struct Job {
-    double due = 0;
-    bool own = false;
-    std::function<std::function<void()>()> work;
-    std::function<void()> answer;
-    bool done = false;
-  };
-  void Submit(bool own, std::function<std::function<void()>()> work);
+  // game is held). `failed` answers the request when `work` fails.
+  void Submit(bool own, RequestQueue::Work work, RequestQueue::Answer failed);
   void SignIn(bool silent, std::function<void(games_services::SignInStatus)> done);
   bool Offline() const { return settings_.networkLoss; }
   // What a request asked now is refused with (the network lost, then no
@@ -99,9 +90,7 @@ class LocalGamesServices {
   std::vector<std::string> calls_;
   Handle<ServicesPanel> screen_;
 
-  mutable std::mutex mutex_;  // the jobs, shared with the client's thread
-  std::deque<std::shared_ptr<Job>> jobs_;
-  Worker thread_{"games services"};
+  RequestQueue requests_{"games services"};
 };
 
 }  // namespace wz::local
