@@ -402,4 +402,51 @@ TEST_F(ThreadedCloudSaveTest, ACloudFileThatCannotBeUsedIsLeftOutWithOneLineAndE
   }
 }
 
+TEST_F(ThreadedCloudSaveTest, ABestScoreMadeOfflineOutlivesTheCopyOfTheDeviceThatSyncedFirst) {
+  // Both devices went on from one copy (best 300) without the network: A's
+  // best became 546, B's 584. A is back online first, then B.
+  PlayerStatsData common;
+  common.highscore = 300;
+  common.score = 12;
+  common.money = 20;
+  ASSERT_TRUE(test::CommitToCloud(cloud.path(), "Player", common, {{2, 0.f, -7.f, 0}}));
+  auto boardsBest = [this] {
+    auto scores =
+        local::CloudFolder(cloud.path()).Scores(GooglePlayManager::LeaderboardId(), "Player", 10, 0);
+    for (const auto& e : scores.value_or(std::vector<games_services::ScoreEntry>{}))
+      if (e.isThisPlayer) return e.score;
+    return int64_t(-1);
+  };
+  PlayerStatsData a;
+  a.highscore = 546;
+  a.money = 70;
+  std::ofstream(deviceA.path() + "/settings.json") << SettingsText("");
+  Store(deviceA.path(), PlayerStatsStorage::FILE_NAME, wz::json::Write(a));
+  // A plays a few drops: its game saves, with the cloud flag.
+  ASSERT_EQ(test::RunHeadlessGame(deviceA.path(), {"--bot", "--seconds", "8", "--seed", "6"}), 0);
+  EXPECT_EQ(StatsOf(Stored(deviceA.path(), PlayerStatsStorage::FILE_NAME)).highscore, 546);
+  const PlayerStatsData fromA = test::CloudStats(cloud.path()).value_or(PlayerStatsData{});
+  EXPECT_EQ(fromA.highscore, 546) << "A's commit carries its best";
+  EXPECT_EQ(boardsBest(), 546) << "A's best, made offline, reached the board";
+
+  PlayerStatsData b;
+  b.highscore = 584;
+  b.score = 31;
+  b.money = 50;
+  WriteStored(PlayerStatsStorage::FILE_NAME, wz::json::Write(b));
+  UseCloud();
+  StartApp();
+  ASSERT_EQ(Calls("ReadSavedGameData"), 1);
+  const PlayerStatsData& now = manager()->playerStats->data;
+  EXPECT_EQ(now.highscore, 584) << "B's best stays";
+  ASSERT_NE(fromA.money, b.money);
+  EXPECT_EQ(now.money, fromA.money) << "the rest comes from the copy";
+  EXPECT_EQ(now.score, fromA.score);
+  EXPECT_NE(controller()->highscoreLabel->text.find("584"), std::string::npos);
+  ASSERT_TRUE(AdvanceUntil([&] { return boardsBest() == 584; }, 1)) << "the board and B's best agree";
+  PlayOneDrop(-2.f);
+  EXPECT_EQ(test::CloudStats(cloud.path()).value_or(PlayerStatsData{}).highscore, 584)
+      << "and so does the copy once B saves";
+}
+
 }  // namespace
