@@ -461,6 +461,7 @@ TEST_F(ThreadedGooglePlayManagerTest, ABestScoreAboveTheCloudCopysReachesTheBoar
   const Case cases[] = {
       {"another device's copy with a lower best: this device's stays and is reported", 500, false, 500, true},
       {"another device's copy with a higher best: it is taken", 100, false, 240, false},
+      {"another device's copy with the same best: the board has it", 240, false, 240, false},
       {"this device's older copy, a best made since", 500, true, 500, true},
       {"this device's older copy, the same best", 240, true, 240, false},
   };
