@@ -112,10 +112,10 @@ struct Version {
 };
 
 // The number in a version's file name "v<N>.json": none for a file that is
-// not a version (a temporary file left by a kill), or `tooLarge` for a
+// not a version (a temporary file left by a kill), and `foreign` too for a
 // number written otherwise than the folder writes them or above kMaxVersion.
-std::optional<uint64_t> VersionNumber(const std::string& n, bool& tooLarge) {
-  tooLarge = false;
+std::optional<uint64_t> VersionNumber(const std::string& n, bool& foreign) {
+  foreign = false;
   if (n.size() < 7 || n[0] != 'v' || n.substr(n.size() - 5) != ".json") return std::nullopt;
   const std::string digits = n.substr(1, n.size() - 6);
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<uint64_t> VersionNumber(const std::string& n, bool& tooLarge) {
   auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (err != std::errc() || end != digits.data() + digits.size() || number > CloudFolder::kMaxVersion ||
       (digits.size() > 1 && digits[0] == '0')) {
-    tooLarge = true;
+    foreign = true;
     return std::nullopt;
   }
   return number;
@@ -148,7 +148,9 @@ JsonFile ReadVersion(const fs::path& path, uint64_t number, Version& out) {
       return Damaged("holds data that is not text");
     if (auto it = j.find("parents"); it != j.end() && it->is_array())
       for (const json& p : *it)
-        if (p.is_number_unsigned()) out.parents.push_back(p.get<uint64_t>());
+        // A version builds only on older ones: a list naming later numbers
+        // would hide (and prune) every version still to come.
+        if (p.is_number_unsigned() && p.get<uint64_t>() < number) out.parents.push_back(p.get<uint64_t>());
   } catch (const json::exception&) {
     return Damaged("holds a value of the wrong type");
   }
@@ -326,9 +328,9 @@ CloudFolder::Versions CloudFolder::ReadVersions(const std::string& dir) {
   for (; !ec && it != end; it.increment(ec)) {
     const fs::path path = it->path();
     const std::string name = path.filename().string();
-    bool tooLarge = false;
-    auto n = VersionNumber(name, tooLarge);
-    if (tooLarge)
+    bool foreign = false;
+    auto n = VersionNumber(name, foreign);
+    if (foreign)
       notes_->Damaged(path.string(), path.string() + " is not a version number this folder writes; left out");
     if (!n) continue;
     out.taken.insert(*n);
@@ -348,6 +350,25 @@ CloudFolder::Versions CloudFolder::ReadVersions(const std::string& dir) {
   std::sort(out.good.begin(), out.good.end(),
             [](const Version& a, const Version& b) { return a.number < b.number; });
   return out;
+}
+
+// Writes a new version built on `parents`; its number, or none. When the
+// number had to come from below (see Versions::Next) it cannot name them as
+// what it was built on, so the versions it replaces are removed here rather
+// than by the next prune.
+std::optional<uint64_t> CloudFolder::WriteOn(const std::string& dir, const Versions& versions,
+                                             const std::vector<uint64_t>& parents, const SavedGame& meta,
+                                             const std::string& data64) {
+  const uint64_t number = versions.Next();
+  const bool below = std::any_of(parents.begin(), parents.end(), [&](uint64_t p) { return p >= number; });
+  if (!WriteVersion(dir, number, below ? std::vector<uint64_t>{} : parents, meta, data64))
+    return std::nullopt;
+  if (below) {
+    std::error_code ec;
+    for (const Version& v : versions.good)
+      if (std::find(parents.begin(), parents.end(), v.number) != parents.end()) fs::remove(v.path, ec);
+  }
+  return number;
 }
 
 // Removes every version that is not a head (they are all built on already)
@@ -407,9 +428,9 @@ std::optional<SavedGame> CloudFolder::Open(const std::string& account, const std
   if (heads.empty()) {
     game.name = name;
     game.modifiedUnixMs = NowUnixMs();
-    const uint64_t number = versions.Next();
-    if (!WriteVersion(dir, number, {}, game, "")) return fail("a new version cannot be written in " + dir);
-    game.version = number;
+    auto number = WriteOn(dir, versions, {}, game, "");
+    if (!number) return fail("a new version cannot be written in " + dir);
+    game.version = *number;
   } else {
     const Version* keep = Longest(heads);
     game = keep->game;
@@ -420,12 +441,11 @@ std::optional<SavedGame> CloudFolder::Open(const std::string& account, const std
       if (!file.ok()) return fail(keep->path.string() + " " + file.why);
       std::vector<uint64_t> parents;
       for (const Version* h : heads) parents.push_back(h->number);
-      const uint64_t number = versions.Next();
-      if (!WriteVersion(dir, number, parents, game, file.value.value("data", "")))
-        return fail("a new version cannot be written in " + dir);
+      auto number = WriteOn(dir, versions, parents, game, file.value.value("data", ""));
+      if (!number) return fail("a new version cannot be written in " + dir);
       log::Info("Local games services: \"{}\" had {} versions; kept the one played longest ({} s)", name,
                 heads.size(), game.playedTime.count() / 1000);
-      game.version = number;
+      game.version = *number;
     }
     Prune(dir);
   }
@@ -472,17 +492,16 @@ std::optional<SavedGame> CloudFolder::Commit(const std::string& account, const S
   if (std::string why = CreatePrivateFolders(dir); !why.empty()) return fail(dir + ": " + why);
   Versions versions = ReadVersions(dir);
   if (!versions.unreadable.empty()) return fail(versions.unreadable);
-  const uint64_t number = versions.Next();
   SavedGame stored;
   stored.name = game.name;
   stored.description = update.description;
   stored.playedTime = update.playedTime;
   stored.modifiedUnixMs = NowUnixMs();
-  if (!WriteVersion(dir, number, {game.version}, stored, crypto::Base64Encode(data)))
-    return fail("a new version cannot be written in " + dir);
+  auto number = WriteOn(dir, versions, {game.version}, stored, crypto::Base64Encode(data));
+  if (!number) return fail("a new version cannot be written in " + dir);
   Prune(dir);
   notes_->Fine(dir);
-  stored.version = number;
+  stored.version = *number;
   stored.isOpen = true;
   return stored;
 }

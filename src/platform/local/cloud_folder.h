@@ -6,8 +6,9 @@
 //   players/<account>/achievements.json        progress by achievement id
 //   leaderboards/<id>.json                     each player's best score
 //
-// A version names the version it was built on. The newest versions that no
-// other builds on are the saved game's heads: one, or several when two
+// A version names the versions it was built on, always older (lower
+// numbered) ones. The newest versions that no other builds on are the saved
+// game's heads: one, or several when two
 // devices committed on the same opened version. Opening settles several heads
 // by keeping the one with the longest played time (a new version that builds
 // on all of them). Every file is written whole to a temporary file, flushed
@@ -88,6 +89,9 @@ class CloudFolder {
   // The temporary files that killed writers left outside the saves, once per instance.
   void RemoveLeftovers();
   Versions ReadVersions(const std::string& dir);
+  std::optional<uint64_t> WriteOn(const std::string& dir, const Versions& versions,
+                                  const std::vector<uint64_t>& parents, const games_services::SavedGame& meta,
+                                  const std::string& data64);
   void Prune(const std::string& dir);
 
   std::string root_;

@@ -13,7 +13,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/log.h"
 #include "support/temp_dir.h"
@@ -215,6 +218,43 @@ TEST_F(CloudFolderTest, ADescriptionThatIsNotUtf8IsKeptWithReplacements) {
   auto again = cloud.Open("Ann", "save");
   EXPECT_EQ(again->description, "Saved at 3 f\xef\xbf\xbdvr.");
   EXPECT_EQ(Text(*cloud.Read("Ann", *again)), "state");
+}
+
+// Another device's version, numbered or linked as the folder never writes
+// them, still lets this one's commits through.
+TEST_F(CloudFolderTest, OddlyNumberedVersionsNeverHideTheCommitsAfterThem) {
+  namespace fs = std::filesystem;
+  using nlohmann::json;
+  const std::string saves = dir.path() + "/cloud/players/Ann/saves/save";
+  const struct {
+    const char* what;
+    std::function<void()> change;  // what the other device did to v2
+  } cases[] = {
+      {"the highest number there may be",
+       [&] {
+         fs::rename(saves + "/v2.json", saves + "/v" + std::to_string(CloudFolder::kMaxVersion) + ".json");
+       }},
+      {"built on versions still to come",
+       [&] {
+         std::ifstream in(saves + "/v2.json");
+         json v = json::parse(in);
+         for (int n = 1; n < 40; ++n) v["parents"].push_back(n);
+         std::ofstream(saves + "/v2.json") << v.dump();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.path() + "/cloud");
+    CloudFolder folder(dir.path() + "/cloud");
+    ASSERT_TRUE(folder.Commit("Ann", *folder.Open("Ann", "save"), Update(1), Bytes("first")));
+    c.change();
+    ASSERT_EQ(Text(*folder.Read("Ann", *folder.Open("Ann", "save"))), "first");
+    for (const std::string state : {"second", "third", "fourth"}) {
+      ASSERT_TRUE(folder.Commit("Ann", *folder.Open("Ann", "save"), Update(2), Bytes(state)));
+      EXPECT_EQ(Text(*folder.Read("Ann", *folder.Open("Ann", "save"))), state);
+      EXPECT_EQ(folder.HeadCount("Ann", "save"), 1u);
+    }
+  }
 }
 
 // A child commits again and again, telling the parent after each one; the
