@@ -234,9 +234,15 @@ TEST(CommandLine, AnUnusableDataFolderIsReportedOnceAndTheGamePlaysOn) {
     std::vector<std::string> lines;
     for (const std::string& line : Lines(r.err))
       if (line.rfind("[W]", 0) == 0 || line.rfind("[E]", 0) == 0) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 1u) << c.name << ": one message, not one per save\n" << r.err;
+    // One message, not one per save; the games services' cloud folder,
+    // which sits in the data folder, says once that it cannot be used either.
+    ASSERT_EQ(lines.size(), 2u) << c.name << ": one message each, not one per save\n" << r.err;
     EXPECT_EQ(lines[0],
               "[E] Cannot save in " + data + ": " + c.reason + ". The game plays on without saving.")
+        << c.name;
+    EXPECT_EQ(
+        lines[1].rfind("[E] Local games services: the cloud folder " + data + "/cloud cannot be used: ", 0),
+        0u)
         << c.name;
   }
   EXPECT_EQ(ReadText(dir.path() + "/file"), "not a folder");
