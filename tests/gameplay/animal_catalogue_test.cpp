@@ -280,8 +280,8 @@ TEST(AnimalCatalogueTest, TextThatIsNoCatalogueIsRejected) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"{\"animals\": [", "test.json: not valid JSON"},
-      {"", "test.json: not valid JSON"},
+      {"{\"animals\": [", "test.json: the text is not JSON"},
+      {"", "test.json: the text is not JSON"},
       {"{}", "test.json: the top level must be an object with an \"animals\" array"},
       {"[1, 2]", "test.json: the top level must be an object"},
       {"{\"animals\": [7]}", "test.json: animals[0]: must be an object"},

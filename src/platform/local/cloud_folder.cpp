@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/atomic_file.h"
 #include "platform/crypto.h"
+#include "platform/file_read.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace wz::local {
@@ -48,17 +48,29 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// A file of the folder as a JSON object; a file that is there and not taken
+// (too big or nested too deep for any the game writes, not JSON, not an
+// object) is reported in one line and left out.
 std::optional<json> ReadJson(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  json j = json::parse(text.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  FileRead file = ReadFileAtMost(path.string(), CloudFolder::kMaxFileBytes);
+  if (file.status == FileRead::Status::Missing) return std::nullopt;
+  std::string why = file.why;
+  json j = file.ok() ? wz::json::Parse(file.bytes, &why) : json(json::value_t::discarded);
+  if (!j.is_discarded() && !j.is_object()) why = "is not a JSON object";
+  if (j.is_discarded() || !j.is_object()) {
+    log::Warning("Local games services: {} {}; it is left out", path.string(), why);
+    return std::nullopt;
+  }
   return j;
 }
 
+// A whole number of a file, checked: one that no 64-bit integer holds reads as missing.
+int64_t Int64Or(const json& j, const char* key) { return wz::json::WholeAt<int64_t>(j, key).value_or(0); }
+
 bool WriteJson(const fs::path& path, const json& j) { return WriteFileAtomically(path.string(), j.dump()); }
+
+// Progress as a file holds it, from 0 to 100 (a number like 1e300 reads as 100).
+double Progress(const json& v) { return std::clamp(v.get<double>(), 0.0, 100.0); }
 
 int64_t NowUnixMs() {
   using namespace std::chrono;
@@ -90,8 +102,8 @@ std::optional<Version> ReadVersion(const fs::path& path, uint64_t number) {
   v.path = path;
   v.game.name = j->value("name", "");
   v.game.description = j->value("description", "");
-  v.game.playedTime = PlayedTime(j->value("playedTimeMs", int64_t(0)));
-  v.game.modifiedUnixMs = j->value("modifiedUnixMs", int64_t(0));
+  v.game.playedTime = PlayedTime(Int64Or(*j, "playedTimeMs"));
+  v.game.modifiedUnixMs = Int64Or(*j, "modifiedUnixMs");
   v.game.version = number;
   if (auto it = j->find("parents"); it != j->end() && it->is_array())
     for (const json& p : *it)
@@ -105,10 +117,7 @@ std::vector<Version> ReadVersions(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     auto n = VersionNumber(entry.path());
     if (!n) continue;
-    if (auto v = ReadVersion(entry.path(), *n))
-      out.push_back(std::move(*v));
-    else
-      log::Warning("Local games services: {} is damaged and left out", entry.path().string());
+    if (auto v = ReadVersion(entry.path(), *n)) out.push_back(std::move(*v));
   }
   std::sort(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.number < b.number; });
   return out;
@@ -283,7 +292,7 @@ bool CloudFolder::ReportScore(const std::string& leaderboardId, const std::strin
   for (json& e : entries)
     if (e.value("player", "") == account) {
       // The board keeps each player's best.
-      if (score > e.value("score", int64_t(0))) e["score"] = score;
+      if (score > Int64Or(e, "score")) e["score"] = score;
       e["photoUrl"] = photoUrl;
       return WriteJson(path, board);
     }
@@ -302,7 +311,7 @@ std::optional<std::vector<games_services::ScoreEntry>> CloudFolder::Scores(const
       for (const json& e : *it) {
         games_services::ScoreEntry s;
         s.playerName = e.value("player", "");
-        s.score = e.value("score", int64_t(0));
+        s.score = Int64Or(e, "score");
         s.photoUrl = e.value("photoUrl", "");
         s.isThisPlayer = s.playerName == account;
         all.push_back(s);
@@ -341,7 +350,7 @@ bool CloudFolder::ReportProgress(const std::string& account, const std::string& 
   double now = std::clamp(progress, 0.0, 100.0);
   // Progress never goes back.
   if (auto it = all.find(achievementId); it != all.end() && it->is_number())
-    now = std::max(now, it->get<double>());
+    now = std::max(now, Progress(*it));
   all[achievementId] = now;
   return WriteJson(path, all);
 }
@@ -352,7 +361,7 @@ std::optional<std::map<std::string, double>> CloudFolder::Achievements(const std
   std::map<std::string, double> out;
   if (auto all = ReadJson(root_ + "/players/" + FileName(account) + "/achievements.json"))
     for (auto& [id, v] : all->items())
-      if (v.is_number()) out[id] = v.get<double>();
+      if (v.is_number()) out[id] = Progress(v);
   return out;
 }
 

@@ -27,6 +27,10 @@ namespace wz::local {
 
 class CloudFolder {
  public:
+  // No file of the folder is bigger: a saved game's version holds a few
+  // kilobytes, a leaderboard about 80 bytes a player. Bigger ones are left out.
+  static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
   explicit CloudFolder(std::string root) : root_(std::move(root)) {}
   const std::string& root() const { return root_; }
 

@@ -102,7 +102,7 @@ TEST(StandInSettingsTest, WhatIsWrongIsReportedOnceAndTheDefaultStays) {
       {R"({"android": {"installedPackages": ["a", 2]}})", "should be a list of texts"},
       {R"({"web": {"maxBytes": 2.5}})", "\"web.maxBytes\" should be a whole number"},
       {R"([1, 2])", "not a JSON object"},
-      {R"({"ads": )", "not a JSON object"},
+      {R"({"ads": )", "the text is not JSON (parse error"},
   };
   for (const WrongCase& c : cases) {
     log::Capture log;
@@ -147,7 +147,7 @@ TEST(StandInSettingsTest, TheEngineReadsSettingsJsonInTheDataFolderOrTheFileItIs
   c.standInsFile = elsewhere.path() + "/missing.json";
   log::Capture log;
   Engine engine(c);
-  EXPECT_TRUE(log.Contains(log::Level::Error, "missing.json: cannot be read"));
+  EXPECT_TRUE(log.Contains(log::Level::Error, "missing.json cannot be read"));
   EXPECT_DOUBLE_EQ(Current().settings().ads.fillRate, 1.0);
 }
 
