@@ -319,8 +319,8 @@ std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const st
     std::vector<std::string> leftOut;
     for (auto it = fs::recursive_directory_iterator(dataDir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      fs::path rel = fs::relative(it->path(), dataDir, ec);
-      if (ec) break;
+      // Lexically: the name in the folder, not where a link leads.
+      const fs::path rel = it->path().lexically_relative(dataDir);
       // A link may lead anywhere: what it points at is not the game's to share.
       if (it->is_symlink(ec)) {
         leftOut.push_back(rel.generic_string() + " (a symbolic link)");
@@ -345,6 +345,7 @@ std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const st
       r->files_.emplace_back(rel.generic_string(), std::move(file.bytes));
     }
     if (!leftOut.empty()) {
+      std::sort(leftOut.begin(), leftOut.end());
       std::string list;
       for (const std::string& l : leftOut) list += (list.empty() ? "" : ", ") + l;
       log::Warning("The recording {} leaves out of its copy of the data folder: {}", path, list);
@@ -383,7 +384,10 @@ std::unique_ptr<GameRecord> GameRecord::Read(std::istream& in, const std::string
     return nullptr;
   };
   // Every recording starts with its header object (not with a gigabyte of zeros).
-  if (lines.Peek() != '{') return bad("not a Wobble Zoo recording");
+  if (lines.Peek() != '{') {
+    lineNo = 1;
+    return bad("not a Wobble Zoo recording");
+  }
   int64_t expected = 1;
   bool header = false;
   std::optional<std::string> settingsInCopy;  // recordings made before the settings were kept apart
@@ -397,12 +401,14 @@ std::unique_ptr<GameRecord> GameRecord::Read(std::istream& in, const std::string
       if (got == LineReader::Got::End) break;
       ++lineNo;
       if (got == LineReader::Got::TooLong) return bad("a line longer than " + SizeText(cap));
-      std::string why;
-      Json j = json::Parse<Json>(text, &why);
+      // Checked apart from the parse: a half line at the end is forgiven, a deep one never.
+      if (json::NestsDeeperThan(text, json::kMaxDepth))
+        return bad("a line nested deeper than " + std::to_string(json::kMaxDepth) + " levels");
+      Json j = json::Parse<Json>(text);
       if (j.is_discarded() || !j.is_object()) {
         // A game that was killed may leave half a line at the end.
         if (lines.AtEnd()) break;
-        return bad(why.rfind("nests ", 0) == 0 ? "a line that " + why : "not a line of a recording");
+        return bad("not a line of a recording");
       }
       if (lineNo == 1) {
         if (json::WholeAt<int>(j, "wobble_record") != kFormat)

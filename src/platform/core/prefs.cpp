@@ -1,6 +1,5 @@
 #include "platform/prefs.h"
 
-#include <cmath>
 #include <map>
 #include <variant>
 
@@ -49,8 +48,7 @@ void Load(const std::string& path, bool writable) {
     return;
   }
   for (auto& [key, value] : j.items()) {
-    // A number no float holds (1e39) reads as if it were not there.
-    if (value.is_number() && std::isfinite(value.get<float>())) s.values[key] = value.get<float>();
+    if (value.is_number()) s.values[key] = value.get<float>();
     else if (value.is_string()) s.values[key] = value.get<std::string>();
   }
 }
