@@ -1,7 +1,5 @@
 #include "platform/local/local_remote_settings.h"
 
-#include <limits>
-
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/local/http_worker.h"
@@ -114,12 +112,7 @@ bool LocalRemoteSettings::GetBool(const std::string& key, bool defaultValue) con
 int LocalRemoteSettings::GetInt(const std::string& key, int defaultValue) const {
   auto it = settings_.find(key);
   if (it == settings_.end() || !it->is_number_integer()) return defaultValue;
-  if (it->is_number_unsigned()) {
-    auto v = it->get<uint64_t>();
-    return v <= uint64_t(std::numeric_limits<int>::max()) ? int(v) : defaultValue;
-  }
-  auto v = it->get<int64_t>();
-  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : defaultValue;
+  return json::Whole<int>(*it).value_or(defaultValue);
 }
 
 }  // namespace wz::local
