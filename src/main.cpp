@@ -162,6 +162,11 @@ int RunGame(wz::EngineConfig config, Run run) {
       }
     }
   }
+  if (record && !replay) {
+    // The final state now, while the game still stands, so its exit status can tell.
+    record->Finish();
+    if (record->incomplete() && status == 0) status = wz::GameRecord::kIncompleteExitCode;
+  }
   if (replay) {
     if (!record->done()) {
       std::cout << "Replay stopped before the end of the recording\n";
@@ -243,13 +248,16 @@ int main(int argc, char** argv) {
   const std::string recordGroup = "Recorded games";
   app.add_option("--record", recordPath,
                  "Record the game into FILE as it is played, in the window or headless: the seed, the build, "
-                 "the data folder as it starts, every input event and each frame's times")
+                 "the data folder as it starts, every input event and each frame's times (not a file of the "
+                 "data folder, nor one that is no recording; exit status 4 when the recording could not be "
+                 "written whole)")
       ->type_name("FILE")
       ->group(recordGroup);
   app.add_option("--replay", replayPath,
-                 "Play back a recorded game, headless or in the window, from a fresh data folder, and say "
-                 "whether it ends exactly as recorded (exit status 3 when not); it takes its seed and length "
-                 "from the recording, so not with --seed, --seconds, --bot or --record")
+                 "Play back a recorded game, headless or in the window, from a fresh data folder on the "
+                 "stand-in settings of --stand-ins (never on the recording's own), and say whether it ends "
+                 "exactly as recorded (exit status 3 when not); it takes its seed and length from the "
+                 "recording, so not with --seed, --seconds, --bot or --record")
       ->type_name("FILE")
       ->excludes("--record")
       ->excludes("--seed")
@@ -323,6 +331,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     seed = run.record->seed();
+    // Before anything starts, so the player knows what the replay runs on.
+    if (std::string note = run.record->StandInsNote(standIns); !note.empty()) std::cerr << "wobble: " << note << "\n";
   }
   // A headless run never touches the player's saves unless asked to, and two
   // runs of one command start from the same empty folder; a replay starts
@@ -345,7 +355,12 @@ int main(int argc, char** argv) {
   if ((!recordPath.empty() || run.bot) && !seed)
     seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
   if (!recordPath.empty()) {
-    run.record = wz::GameRecord::Record(recordPath, dataDir.empty() ? wz::DefaultDataDir() : dataDir, *seed, error);
+    const std::string recordedDir = dataDir.empty() ? wz::DefaultDataDir() : dataDir;
+    if (std::string why = wz::GameRecord::TargetProblem(recordPath, recordedDir); !why.empty()) {
+      std::cerr << "wobble: cannot record: " << why << "\n";
+      return 2;
+    }
+    run.record = wz::GameRecord::Record(recordPath, recordedDir, *seed, standIns, error);
     if (!run.record) {
       std::cerr << "wobble: cannot record: " << error << "\n";
       return 1;

@@ -15,7 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "gameplay/windows_on_demand.h"
+#include "platform/file_store.h"
 #include "support/game_fixture.h"
+#include "support/hostile_input.h"
 #include "support/run_wobble.h"
 
 namespace {
@@ -352,6 +354,21 @@ TEST(CommandLine, SavesAsJsonIsOneDocumentAScriptCanRead) {
   auto none = nlohmann::json::parse(RunWobble("saves --json --data-dir " + empty.path()).out, nullptr, false);
   ASSERT_FALSE(none.is_discarded());
   EXPECT_EQ(none["files"]["H_player_stats_data"], nlohmann::json({{"state", "missing"}}));
+}
+
+// A record nested too deep to be written back ended the inspector; it is
+// shown as the text it is.
+TEST(CommandLine, SavesShowARecordNestedTooDeepAsItsText) {
+  test::TempDir dir;
+  const std::string deep = R"({"highscore": 5, "x": )" + test::Nested(test::kDeep) + "}";
+  wz::FileStore stats("H_player_stats_data");
+  stats.Add("json", deep);
+  ASSERT_TRUE(stats.SaveTo(wz::FileStore::PathIn(dir.path(), "H_player_stats_data"), test::Password()));
+  Result r = RunWobble("saves --json --data-dir " + dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.err;
+  EXPECT_EQ(doc["files"]["H_player_stats_data"]["entries"]["json"], deep);
 }
 
 struct FolderCase {

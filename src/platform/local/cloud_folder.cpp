@@ -17,6 +17,8 @@
 
 #include "platform/core/atomic_file.h"
 #include "platform/crypto.h"
+#include "platform/file_read.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace wz::local {
@@ -66,33 +68,30 @@ struct JsonFile {
 };
 
 JsonFile Damaged(std::string why) { return {JsonFile::State::Damaged, {}, std::move(why)}; }
-JsonFile Unreadable(int err) {
-  return {JsonFile::State::Unreadable, {}, std::string("cannot be read (") + std::strerror(err) + ")"};
-}
 
+// A file of the folder as a JSON object. One too big or nested too deep for
+// any the game writes is damaged; one that cannot be read (a permission, an
+// I/O error) is told apart, so that it is never written over as if damaged.
 JsonFile ReadJson(const fs::path& path) {
-  // Not blocking on the open: a named pipe put in the folder has no writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? JsonFile{} : Unreadable(errno);
-  std::string text;
-  char chunk[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return Unreadable(err);
-    }
-    if (n == 0) break;
-    text.append(chunk, size_t(n));
+  FileRead file = ReadFileAtMost(path.string(), CloudFolder::kMaxFileBytes);
+  switch (file.status) {
+    case FileRead::Status::Missing: return {};
+    case FileRead::Status::Failed: return {JsonFile::State::Unreadable, {}, file.why};
+    case FileRead::Status::TooLarge: return Damaged(file.why);
+    case FileRead::Status::Ok: break;
   }
-  ::close(fd);
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) return Damaged("is not JSON");
+  std::string why;
+  json j = wz::json::Parse(file.bytes, &why);
+  if (j.is_discarded()) return Damaged(why);
   if (!j.is_object()) return Damaged("is not a JSON object");
   return {JsonFile::State::Ok, std::move(j), ""};
 }
+
+// A whole number of a file, checked: one that no 64-bit integer holds reads as missing.
+int64_t Int64Or(const json& j, const char* key) { return wz::json::WholeAt<int64_t>(j, key).value_or(0); }
+
+// Progress as a file holds it, from 0 to 100 (a number like 1e300 reads as 100).
+double Progress(const json& v) { return std::clamp(v.get<double>(), 0.0, 100.0); }
 
 bool WriteJson(const fs::path& path, const json& j) {
   // A text of another device's making may hold bytes that are not UTF-8.
@@ -141,8 +140,8 @@ JsonFile ReadVersion(const fs::path& path, uint64_t number, Version& out) {
     out.path = path;
     out.game.name = j.value("name", "");
     out.game.description = j.value("description", "");
-    out.game.playedTime = PlayedTime(j.value("playedTimeMs", int64_t(0)));
-    out.game.modifiedUnixMs = j.value("modifiedUnixMs", int64_t(0));
+    out.game.playedTime = PlayedTime(Int64Or(j, "playedTimeMs"));
+    out.game.modifiedUnixMs = Int64Or(j, "modifiedUnixMs");
     out.game.version = number;
     if (auto it = j.find("data"); it != j.end() && !it->is_string())
       return Damaged("holds data that is not text");
@@ -199,7 +198,9 @@ std::optional<games_services::ScoreEntry> ReadEntry(const json& e) {
   if (photo != e.end() && !photo->is_string()) return std::nullopt;
   games_services::ScoreEntry s;
   s.playerName = player->get<std::string>();
-  s.score = score->get<int64_t>();
+  auto whole = wz::json::Whole<int64_t>(*score);
+  if (!whole) return std::nullopt;
+  s.score = *whole;
   if (photo != e.end()) s.photoUrl = photo->get<std::string>();
   return s;
 }
@@ -528,7 +529,7 @@ bool CloudFolder::ReportScore(const std::string& leaderboardId, const std::strin
   for (json& e : entries)
     if (e["player"].get<std::string>() == account) {
       // The board keeps each player's best.
-      if (score > e["score"].get<int64_t>()) e["score"] = score;
+      if (score > Int64Or(e, "score")) e["score"] = score;
       e["photoUrl"] = photoUrl;
       found = true;
       break;
@@ -614,7 +615,7 @@ bool CloudFolder::ReportProgress(const std::string& account, const std::string& 
   double now = std::clamp(progress, 0.0, 100.0);
   // Progress never goes back.
   if (auto it = all.find(achievementId); it != all.end() && it->is_number())
-    now = std::max(now, it->get<double>());
+    now = std::max(now, Progress(*it));
   all[achievementId] = now;
   if (!WriteJson(path, all)) {
     notes_->Fail(path.string(), "cannot report an achievement: " + path.string() + " cannot be written");
@@ -640,7 +641,7 @@ std::optional<std::map<std::string, double>> CloudFolder::Achievements(const std
   std::map<std::string, double> out;
   if (file.ok())
     for (auto& [id, v] : file.value.items())
-      if (v.is_number()) out[id] = v.get<double>();
+      if (v.is_number()) out[id] = Progress(v);
   return out;
 }
 

@@ -43,6 +43,10 @@ namespace wz::local {
 
 class CloudFolder {
  public:
+  // No file of the folder is bigger: a saved game's version holds a few
+  // kilobytes, a leaderboard about 80 bytes a player. Bigger ones are left out.
+  static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
   explicit CloudFolder(std::string root);
   ~CloudFolder();
   CloudFolder(const CloudFolder&) = delete;

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/log.h"
+#include "support/hostile_input.h"
 #include "support/temp_dir.h"
 
 namespace wz::local {
@@ -37,6 +39,13 @@ SavedGameUpdate Update(int seconds, const std::string& description = "") {
 
 class CloudFolderTest : public ::testing::Test {
  protected:
+  // A file of the folder as another device (or a hand) left it.
+  void Write(const std::string& relative, const std::string& text) {
+    const std::filesystem::path p = std::filesystem::path(cloud.root()) / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+
   test::TempDir dir;
   CloudFolder cloud{dir.path() + "/cloud"};
 };
@@ -137,6 +146,78 @@ TEST_F(CloudFolderTest, TheLeaderboardKeepsEachPlayersBestAndRanksThem) {
   for (auto& e : *around) names.push_back(e.playerName);
   EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Eve", "Fay", "Cid"}));
   EXPECT_EQ(cloud.LeaderboardIds(), std::vector<std::string>{board});
+}
+
+// Files another device or a hand wrote: nested too deep for the library to
+// write back (which ended the game when the board was written after a
+// score), or bigger than any file of the folder. Each is left out with a
+// line and the request goes on.
+TEST_F(CloudFolderTest, FilesTooDeepOrTooBigAreLeftOutWithALineAndRequestsGoOn) {
+  Write("leaderboards/B.json",
+        R"({"id": "B", "entries": [{"player": "Zed", "score": 1, "x": )" + test::Nested(test::kDeep) + "}]}");
+  {
+    log::Capture log;
+    EXPECT_TRUE(cloud.ReportScore("B", "Ann", "", 50));
+    EXPECT_EQ(log.Count("B.json is damaged and starts anew: it nests deeper than 32 levels"), 1u);
+  }
+  auto scores = cloud.Scores("B", "Ann", 10, 0);
+  ASSERT_TRUE(scores);
+  ASSERT_EQ(scores->size(), 1u);
+  EXPECT_EQ((*scores)[0].score, 50);
+
+  const std::string version =
+      R"({"name": "g", "version": 1, "parents": [], "playedTimeMs": 5000, "description": "", "data": ""})";
+  const struct {
+    std::string text;
+    const char* said;
+  } cases[] = {
+      {test::PaddedTo(version, CloudFolder::kMaxFileBytes + 1), "v1.json is damaged and left out: it is larger than 1 MiB"},
+      {version.substr(0, version.size() - 1) + R"(, "x": )" + test::Nested(test::kDeep) + "}",
+       "v1.json is damaged and left out: it nests deeper than 32 levels"},
+  };
+  for (const auto& c : cases) {
+    Write("players/Ann/saves/g/v1.json", c.text);
+    log::Capture log;
+    auto list = cloud.List("Ann");
+    ASSERT_TRUE(list) << c.said;
+    EXPECT_TRUE(list->empty()) << c.said;
+    EXPECT_EQ(log.Count(c.said), 1u) << c.said;
+  }
+  Write("players/Ann/saves/g/v1.json", test::PaddedTo(version, CloudFolder::kMaxFileBytes));
+  auto list = cloud.List("Ann");
+  ASSERT_TRUE(list && list->size() == 1) << "a file of the cap itself is read";
+  EXPECT_EQ((*list)[0].playedTime, PlayedTime(5000));
+}
+
+// A number no 64-bit integer holds is never converted (that is undefined):
+// a version's times read as missing, a board's entry with such a score is
+// damaged and left out, and progress stays from 0 to 100.
+TEST_F(CloudFolderTest, NumbersNoIntegerHoldsReadAsMissing) {
+  Write("players/Ann/saves/g/v1.json",
+        R"({"name": "g", "version": 1, "parents": [], "playedTimeMs": 1e300, "description": "",)"
+        R"( "modifiedUnixMs": -1e300, "data": ""})");
+  auto list = cloud.List("Ann");
+  ASSERT_TRUE(list && list->size() == 1);
+  EXPECT_EQ((*list)[0].playedTime, PlayedTime(0));
+  EXPECT_EQ((*list)[0].modifiedUnixMs, 0);
+
+  Write("leaderboards/B.json",
+        R"({"id": "B", "entries": [{"player": "Zed", "score": 1e300, "photoUrl": ""},)"
+        R"( {"player": "Ann", "score": 9.3e18, "photoUrl": ""}]})");
+  {
+    log::Capture log;
+    auto scores = cloud.Scores("B", "Zed", 10, 0);
+    ASSERT_TRUE(scores);
+    EXPECT_TRUE(scores->empty());
+    EXPECT_EQ(log.Count("B.json has damaged entries (2)"), 1u);
+  }
+  ASSERT_TRUE(cloud.ReportScore("B", "Ann", "", 7));
+  EXPECT_EQ(cloud.Scores("B", "Ann", 1, 0)->at(0).score, 7) << "the damaged entry is not kept as a better score";
+
+  Write("players/Ann/achievements.json", R"({"a": -1e300, "b": 1e300, "c": 42.5})");
+  auto progress = cloud.Achievements("Ann");
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(*progress, (std::map<std::string, double>{{"a", 0}, {"b", 100}, {"c", 42.5}}));
 }
 
 TEST_F(CloudFolderTest, AchievementProgressOnlyGrowsAndStopsAtAHundred) {
