@@ -149,9 +149,12 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
   void OnHeader(beast::error_code ec) {
     if (ec) {
       if (ec == http::error::header_limit) return Refuse(431, "header_too_large", "the request's header is too large");
+      // A declared length past the largest body of any address.
+      if (ec == http::error::body_limit) return Refuse(413, "body_too_large", "the body is larger than this address takes");
       if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
           ec == asio::error::connection_reset || ec == asio::error::eof)
         return Close();
+      server_.log_->debug("unreadable request: {}", ec.message());
       return Refuse(400, "bad_request", "the request is not HTTP/1.1");
     }
     busy_ = true;
@@ -228,9 +231,10 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     account_ = r.accountId;
     problem_ = std::move(r.problem);
     stream_.expires_after(std::chrono::seconds(server_.api_.config().requestTimeoutSeconds));
+    // Logged before it goes, so the line is there once the client has the answer.
+    Logged();
+    ++server_.answered_;
     http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
-      self->Logged();
-      ++self->server_.answered_;
       if (ec || !res->keep_alive()) return self->Close();
       self->ReadHeader();
     });

@@ -266,8 +266,8 @@ TEST_F(RateLimitTest, AnswersTooManyRequestsUntilTokensComeBack) {
   s.Advance(1000);
   EXPECT_EQ(s.Call("GET", "/v1/me", "", a.token).status, 200);
 
-  // Sign-ins have their own, tighter, limit per address (the second above
-  // gave back the one used).
+  // Sign-ins have their own, tighter, limit per address (the second waited
+  // above refilled the one used at the start).
   Device b("device-other-0123456789", "secret-other-0123456789abcdefghijklmnop");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s.SignIn(b).status, 200) << i;
   EXPECT_EQ(s.SignIn(b).status, 429);

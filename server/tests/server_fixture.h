@@ -56,6 +56,7 @@ class RunningServer {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logText_);
     log_ = std::make_shared<spdlog::logger>("test-server", sink);
     log_->set_pattern("%v");
+    log_->set_level(spdlog::level::debug);
     server_ = std::make_unique<HttpServer>(api_, log_);
     server_->Start();
   }
