@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -203,7 +204,10 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     Response r;
     r.status = status;
     r.body = ErrorBody(code, message);
-    if (close) keepAlive_ = false;
+    if (close) {
+      keepAlive_ = false;
+      refused_ = true;
+    }
     if (parser_ && method_.empty()) {
       method_ = std::string(parser_->get().method_string());
       target_ = std::string(parser_->get().target());
@@ -235,7 +239,8 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     Logged();
     ++server_.answered_;
     http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
-      if (ec || !res->keep_alive()) return self->Close();
+      if (ec) return self->Close();
+      if (!res->keep_alive()) return self->refused_ ? self->LingerClose() : self->Close();
       self->ReadHeader();
     });
   }
@@ -248,6 +253,24 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     method_.clear();
     target_.clear();
     problem_.clear();
+  }
+
+  // After refusing a request whose body still comes: stop sending, and read
+  // what is on its way for a moment before closing, so the client reads the
+  // answer instead of a reset.
+  void LingerClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain_ = std::make_shared<std::array<char, 16384>>();
+    Drain(0);
+  }
+  void Drain(size_t drained) {
+    if (drained > 4 * 1024 * 1024) return Close();
+    stream_.async_read_some(asio::buffer(*drain_), [self = shared_from_this(), drained](beast::error_code ec, size_t n) {
+      if (ec) return self->Close();
+      self->Drain(drained + n);
+    });
   }
 
   void Close() {
@@ -270,7 +293,8 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string peer_, method_, target_, problem_;
-  bool busy_ = false, keepAlive_ = false, head_ = false;
+  bool busy_ = false, keepAlive_ = false, head_ = false, refused_ = false;
+  std::shared_ptr<std::array<char, 16384>> drain_;
   unsigned version_ = 11;
   int status_ = 0;
   size_t bytes_ = 0;

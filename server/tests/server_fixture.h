@@ -4,6 +4,8 @@
 // client that speaks to it over real HTTP. The server's log lines are kept.
 #include <httplib.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,8 @@ class RunningServer {
   RunningServer(Storage& storage, Config config)
       : clock_(std::make_shared<std::atomic<int64_t>>(1'700'000'000'000)),
         api_(storage, config, [c = clock_] { return c->load(); }) {
+    // A client still sending when the server refuses must not end the test program.
+    signal(SIGPIPE, SIG_IGN);
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logText_);
     log_ = std::make_shared<spdlog::logger>("test-server", sink);
     log_->set_pattern("%v");
