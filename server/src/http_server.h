@@ -31,9 +31,10 @@ class HttpServer {
   // requests under way. Safe to call twice.
   void Stop();
 
-  // Requests answered so far, and connections open now.
+  // Requests answered so far, connections open now, requests queued or running.
   uint64_t answered() const { return answered_; }
   int connections() const { return connections_; }
+  int inFlight() const { return queued_; }
 
  private:
   class Session;
