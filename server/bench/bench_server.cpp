@@ -236,7 +236,7 @@ struct Deployment {
   }
 };
 
-std::unique_ptr<Deployment> Deploy(bool postgres, int serverCount) {
+std::unique_ptr<Deployment> Deploy(bool postgres, int serverCount, bool sqliteFull = true) {
   auto d = std::make_unique<Deployment>();
   std::string address;
   if (postgres) {
@@ -253,7 +253,7 @@ std::unique_ptr<Deployment> Deploy(bool postgres, int serverCount) {
       "bench", std::make_shared<spdlog::sinks::basic_file_sink_mt>((postgres ? d->cluster->folder() : d->folder) + "/requests.log"));
   Config config = BenchConfig();
   for (int i = 0; i < serverCount; ++i) {
-    auto s = std::make_unique<Storage>(OpenDatabase(address, size_t(config.databaseConnections), true));
+    auto s = std::make_unique<Storage>(OpenDatabase(address, size_t(config.databaseConnections), sqliteFull));
     s->Migrate();
     s->RegisterLeaderboards(config.leaderboards);
     d->storages.push_back(std::move(s));
@@ -284,7 +284,10 @@ Deployment& Get(const std::string& which) {
   static std::map<std::string, std::unique_ptr<Deployment>> all;
   if (!all.count(which)) {
     all.clear();  // one at a time: they share this machine
-    all[which] = which == "Sqlite" ? Deploy(false, 1) : which == "Postgres" ? Deploy(true, 1) : Deploy(true, 2);
+    all[which] = which == "Sqlite"                 ? Deploy(false, 1)
+                 : which == "SqliteNormalSync"     ? Deploy(false, 1, false)
+                 : which == "Postgres"             ? Deploy(true, 1)
+                                                   : Deploy(true, 2);
   }
   return *all[which];
 }
@@ -333,6 +336,26 @@ void RankAround(benchmark::State& state, const std::string& which) {
   };
   load.seen = [](int, auto&) {};
   for (auto _ : state) Report(state, Drive(d.ports, kPlayers, load, 30000));
+}
+
+// Leaderboard reads at a player's pace: each player asks for the top ten
+// and for the rows around it, one a second, so the latency is the service's
+// own rather than a queue's.
+void BoardAtPlayersPace(benchmark::State& state, const std::string& which) {
+  Deployment& d = Get(which);
+  std::vector<int> turn(kPlayers, 0);
+  Load load;
+  load.next = [&](int p, auto& r) {
+    r.method(http::verb::get);
+    r.target(turn[size_t(p)]++ % 2 ? "/v1/leaderboards/board/scores?top=10&around=0"
+                                   : "/v1/leaderboards/board/scores?top=0&around=3");
+    SetAuth(r, d.players[size_t(p)]);
+  };
+  load.seen = [](int, auto&) {};
+  for (auto _ : state) {
+    Report(state, Drive(d.ports, kPlayers, load, INT64_MAX, 1000.0, 6.0));
+    state.counters["asked/s"] = kPlayers;
+  }
 }
 
 Load CommitLoad(Deployment& d, const std::string& bundle) {
@@ -422,10 +445,17 @@ BENCHMARK_CAPTURE(HttpLayer, Httplib, false)->Iterations(1)->UseManualTime()->Un
   BENCHMARK_CAPTURE(ScoreReport, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);      \
   BENCHMARK_CAPTURE(TopTen, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);           \
   BENCHMARK_CAPTURE(RankAround, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);       \
+  BENCHMARK_CAPTURE(BoardAtPlayersPace, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond); \
   BENCHMARK_CAPTURE(Commit, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);           \
   BENCHMARK_CAPTURE(CommitAtTheGamesRate, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
 
 CASES(Sqlite);
+// SQLite without waiting for the disk at each commit (sqliteSynchronousFull false).
+BENCHMARK_CAPTURE(Commit, SqliteNormalSync, "SqliteNormalSync")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CommitAtTheGamesRate, SqliteNormalSync, "SqliteNormalSync")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 CASES(Postgres);
 CASES(TwoServersOnePostgres);
 

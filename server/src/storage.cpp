@@ -44,20 +44,8 @@ SaveMeta MetaFrom(const sql::Row& r, const std::string& name) {
   return m;
 }
 
-// The number of scores better than `score` on `board`.
-int64_t CountAbove(Connection& c, int board, int64_t score) {
-  int64_t coarse = score >> kCoarseShift, fine = score >> kFineShift;
-  auto r = c.Exec(
-      "SELECT (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 1 AND bin > $2)"
-      " + (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 0 AND bin > $3 AND bin < $4)"
-      " + (SELECT COUNT(*) FROM scores WHERE board = $1 AND score > $5 AND score < $6)",
-      {int64_t(board), coarse, fine, (coarse + 1) * kFinePerCoarse, score, (fine + 1) << kFineShift});
-  return AsInt(r.rows.at(0).at(0));
-}
-
-// Rows of `r` (account_id, score, display_name) with ranks worked out once per score.
-std::vector<ScoreRow> Ranked(Connection& c, int board, const std::vector<sql::Row>& rows,
-                             std::map<int64_t, int64_t>& rankOfScore) {
+// Rows (account_id, score, display_name) as score rows, without ranks yet.
+std::vector<ScoreRow> Rows(const std::vector<sql::Row>& rows) {
   std::vector<ScoreRow> out;
   out.reserve(rows.size());
   for (const sql::Row& r : rows) {
@@ -65,12 +53,33 @@ std::vector<ScoreRow> Ranked(Connection& c, int board, const std::vector<sql::Ro
     s.accountId = AsInt(r[0]);
     s.score = AsInt(r[1]);
     s.displayName = NameOr(r[2], s.accountId);
-    auto it = rankOfScore.find(s.score);
-    if (it == rankOfScore.end()) it = rankOfScore.emplace(s.score, 1 + CountAbove(c, board, s.score)).first;
-    s.rank = it->second;
     out.push_back(std::move(s));
   }
   return out;
+}
+
+// The ranks of every score of `rows`, asked in one statement.
+void Rank(Connection& c, int board, std::vector<ScoreRow>& rows) {
+  std::vector<int64_t> scores;
+  for (auto& r : rows)
+    if (std::find(scores.begin(), scores.end(), r.score) == scores.end()) scores.push_back(r.score);
+  if (scores.empty()) return;
+  std::string sql =
+      "SELECT v.s, (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 1 AND bin > (v.s >> 16))"
+      " + (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 0 AND bin > (v.s >> 6)"
+      " AND bin < ((v.s >> 16) + 1) * 1024)"
+      " + (SELECT COUNT(*) FROM scores WHERE board = $1 AND score > v.s AND score < ((v.s >> 6) + 1) * 64)"
+      " FROM (";
+  std::vector<Value> params{int64_t(board)};
+  for (size_t i = 0; i < scores.size(); ++i) {
+    sql += (i ? " UNION ALL " : "") + std::string("SELECT CAST($") + std::to_string(i + 2) + " AS BIGINT) AS s";
+    params.emplace_back(scores[i]);
+  }
+  sql += ") v";
+  static_assert(kFineShift == 6 && kCoarseShift == 16 && kFinePerCoarse == 1024, "the statement spells the bins out");
+  std::map<int64_t, int64_t> better;
+  for (auto& row : c.Exec(sql, params).rows) better[AsInt(row[0])] = AsInt(row[1]);
+  for (auto& r : rows) r.rank = 1 + better[r.score];
 }
 
 void AddToBins(Connection& c, int board, int64_t oldScore, bool hadOld, int64_t newScore) {
@@ -286,11 +295,36 @@ Save Storage::GetSave(int64_t accountId, const std::string& name, bool withData)
 }
 
 CommitResult Storage::Commit(int64_t accountId, const CommitRequest& q, int64_t now, int maxSaves) {
+  CommitResult out;
+  out.current.meta.name = q.name;
+  auto committed = [&](int64_t version) {
+    out.outcome = CommitResult::Outcome::Committed;
+    out.current.meta.version = version;
+    out.current.meta.playedTimeMs = q.playedTimeMs;
+    out.current.meta.description = q.description;
+    out.current.meta.modifiedAt = now;
+    out.current.meta.size = int64_t(q.data.size());
+    return out;
+  };
+  if (q.baseVersion > 0) {
+    // The usual case, a commit on the newest version, is one statement; a
+    // commit that changes nothing here (stale, a retry, a new save) takes the
+    // whole way below.
+    try {
+      auto c = pool_->Acquire();
+      auto up = c->Exec("UPDATE saved_games SET version = version + 1, played_time_ms = $3, description = $4,"
+                        " modified_at = $5, data = $6, request_id = $7"
+                        " WHERE account_id = $1 AND name = $2 AND version = $8 AND request_id <> $7 RETURNING version",
+                        {accountId, q.name, q.playedTimeMs, q.description, now, Blob{q.data}, q.requestId,
+                         q.baseVersion});
+      if (up.rows.size() == 1) return committed(AsInt(up.rows[0][0]));
+    } catch (const sql::Error& e) {
+      if (e.kind() != sql::Error::Kind::Retry) throw;
+    }
+  }
   for (int attempt = 0;; ++attempt) {
     try {
       return pool_->Transact(true, [&](Connection& c) {
-        CommitResult out;
-        out.current.meta.name = q.name;
         auto cur = c.Exec("SELECT version, played_time_ms, description, modified_at, length(data), request_id, data"
                           " FROM saved_games WHERE account_id = $1 AND name = $2",
                           {accountId, q.name});
@@ -328,13 +362,7 @@ CommitResult Storage::Commit(int64_t accountId, const CommitRequest& q, int64_t 
                  " request_id) VALUES ($1, $2, 1, $3, $4, $5, $6, $7)",
                  {accountId, q.name, q.playedTimeMs, q.description, now, Blob{q.data}, q.requestId});
         }
-        out.outcome = CommitResult::Outcome::Committed;
-        out.current.meta.version = q.baseVersion + 1;
-        out.current.meta.playedTimeMs = q.playedTimeMs;
-        out.current.meta.description = q.description;
-        out.current.meta.modifiedAt = now;
-        out.current.meta.size = int64_t(q.data.size());
-        return out;
+        return committed(q.baseVersion + 1);
       });
     } catch (const sql::Error& e) {
       // Two first commits of one name at once: the loser reads the winner's.
@@ -378,13 +406,16 @@ BoardView Storage::LoadBoard(const std::string& boardName, int64_t accountId, in
   int board = BoardId(boardName);
   return pool_->Transact(false, [&](Connection& c) {
     BoardView view;
-    std::map<int64_t, int64_t> rankOfScore;
     const char* select = "SELECT s.account_id, s.score, a.display_name FROM scores s JOIN accounts a ON a.id = s.account_id";
     if (top > 0) {
       auto r = c.Exec(std::string(select) +
                           " WHERE s.board = $1 ORDER BY s.score DESC, s.tiebreak DESC, s.account_id DESC LIMIT $2",
                       {int64_t(board), int64_t(top)});
-      view.top = Ranked(c, board, r.rows, rankOfScore);
+      view.top = Rows(r.rows);
+      // The best rows hold every score better than theirs: a rank is the
+      // place of the first row with that score.
+      for (size_t i = 0; i < view.top.size(); ++i)
+        view.top[i].rank = i > 0 && view.top[i].score == view.top[i - 1].score ? view.top[i - 1].rank : int64_t(i) + 1;
     }
     auto me = c.Exec("SELECT s.account_id, s.score, a.display_name, s.tiebreak FROM scores s"
                      " JOIN accounts a ON a.id = s.account_id WHERE s.board = $1 AND s.account_id = $2",
@@ -407,7 +438,8 @@ BoardView Storage::LoadBoard(const std::string& boardName, int64_t accountId, in
                             {int64_t(board), score, tiebreak, accountId, int64_t(around)});
         rows.insert(rows.end(), below.rows.begin(), below.rows.end());
       }
-      view.around = Ranked(c, board, rows, rankOfScore);
+      view.around = Rows(rows);
+      Rank(c, board, view.around);
       for (auto& row : view.around)
         if (row.accountId == accountId) view.player = row;
     }
