@@ -187,8 +187,8 @@ Config BenchConfig() {
   c.perAccount = c.perAddress = c.signInPerAddress = {1e9, 1e9};
   c.maxConnections = 100000;
   c.threads = 4;
-  c.workers = 32;
-  c.databaseConnections = 32;
+  c.workers = 64;
+  c.databaseConnections = 64;
   return c;
 }
 

@@ -96,6 +96,14 @@ class Pool {
   // throws Error::Unavailable when the database is down).
   Lease Acquire();
 
+  // SQLite has one writer at a time: this server's writers queue here for
+  // their turn instead of polling the file's lock (which sleeps between
+  // tries and wastes most of the time under load). Empty for PostgreSQL,
+  // whose writers lock rows, not the database. Take it before a lease.
+  std::unique_lock<std::mutex> WriteTurn() {
+    return dialect_ == Dialect::Sqlite ? std::unique_lock<std::mutex>(writer_) : std::unique_lock<std::mutex>();
+  }
+
   // Runs `work` in a transaction and commits it, running it again (up to a
   // few times) when it lost a race. `work` may throw to roll back. Reads
   // (`write` false) run their statements one by one without a transaction,
@@ -103,6 +111,8 @@ class Pool {
   template <class F>
   auto Transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>())) {
     for (int attempt = 1;; ++attempt) {
+      std::unique_lock<std::mutex> turn;
+      if (write) turn = WriteTurn();
       Lease c = Acquire();
       if (!write) {
         try {
@@ -140,7 +150,7 @@ class Pool {
 
   ConnectionFactory factory_;
   Dialect dialect_;
-  std::mutex mutex_;
+  std::mutex mutex_, writer_;
   std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> idle_;
   size_t free_slots_;  // slots not leased (with or without an open connection)

@@ -311,6 +311,7 @@ CommitResult Storage::Commit(int64_t accountId, const CommitRequest& q, int64_t 
     // commit that changes nothing here (stale, a retry, a new save) takes the
     // whole way below.
     try {
+      auto turn = pool_->WriteTurn();
       auto c = pool_->Acquire();
       auto up = c->Exec("UPDATE saved_games SET version = version + 1, played_time_ms = $3, description = $4,"
                         " modified_at = $5, data = $6, request_id = $7"
