@@ -17,6 +17,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,7 @@ struct Load {
 struct Figures {
   double seconds = 0;
   size_t requests = 0, failures = 0;
+  double offered = 0;  // paced runs: the requests the players' pace asks for in the time
   std::vector<float> ms;
 };
 
@@ -150,10 +152,12 @@ Figures Drive(const std::vector<uint16_t>& ports, int players, Load& load, int64
   auto end = start + std::chrono::microseconds(int64_t(seconds * 1e6));
   for (int t = 0; t < threads; ++t) iocs.push_back(std::make_unique<asio::io_context>());
   std::mt19937 rng(1);
+  double offered = 0;
   for (int p = 0; p < players; ++p) {
     int t = p % threads;
     tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), ports[size_t(p) % ports.size()]);
     auto delay = intervalMs > 0 ? std::chrono::microseconds(rng() % int64_t(intervalMs * 1000)) : std::chrono::microseconds(0);
+    if (intervalMs > 0) offered += std::ceil((seconds * 1e6 - double(delay.count())) / (intervalMs * 1000));
     std::make_shared<Client>(*iocs[size_t(t)], ep, p, load, budget, ms[size_t(t)], failures, intervalMs, end)->Start(delay);
   }
   std::vector<std::thread> pool;
@@ -164,6 +168,7 @@ Figures Drive(const std::vector<uint16_t>& ports, int players, Load& load, int64
   for (auto& v : ms) f.ms.insert(f.ms.end(), v.begin(), v.end());
   f.requests = f.ms.size();
   f.failures = failures;
+  f.offered = offered;
   return f;
 }
 
@@ -175,6 +180,8 @@ void Report(benchmark::State& state, Figures f) {
   state.counters["p50_ms"] = pct(0.50);
   state.counters["p99_ms"] = pct(0.99);
   state.counters["failed"] = double(f.failures);
+  // A paced run: the share of what the players asked for that was answered in the time.
+  if (f.offered > 0) state.counters["kept_%"] = 100.0 * double(f.requests) / f.offered;
 }
 
 // --- the servers -------------------------------------------------------------
@@ -354,7 +361,6 @@ void BoardAtPlayersPace(benchmark::State& state, const std::string& which) {
   load.seen = [](int, auto&) {};
   for (auto _ : state) {
     Report(state, Drive(d.ports, kPlayers, load, INT64_MAX, 1000.0, 6.0));
-    state.counters["asked/s"] = kPlayers;
   }
 }
 
@@ -399,7 +405,6 @@ void CommitAtTheGamesRate(benchmark::State& state, const std::string& which) {
   for (auto _ : state) {
     Figures f = Drive(d.ports, kPlayers, load, INT64_MAX, 400.0, 8.0);
     Report(state, f);
-    state.counters["asked/s"] = kPlayers * 2.5;
   }
 }
 
