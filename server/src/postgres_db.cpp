@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <regex>
+#include <algorithm>
 #include <unordered_map>
 
 namespace wz::server::sql {
@@ -187,13 +187,33 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo) {
 }
 
 std::string RedactPassword(const std::string& conninfo) {
-  // postgresql://user:secret@host/... and password=secret
-  static const std::regex url(R"(^(postgres(?:ql)?://[^:/@]*:)[^@]*@)");
-  static const std::regex word(R"((password\s*=\s*)('([^'\\]|\\.)*'|\S+))");
-  std::string out = std::regex_replace(conninfo, url, "$1***@");
-  out = std::regex_replace(out, word, "$1***");
-  static const std::regex query(R"(([?&]password=)[^&]*)");
-  return std::regex_replace(out, query, "$1***");
+  std::string out = conninfo;
+  // postgresql://user:secret@host/db
+  if (size_t scheme = out.find("://"); scheme != std::string::npos) {
+    size_t start = scheme + 3, at = out.find('@', start), slash = out.find('/', start);
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+      size_t colon = out.find(':', start);
+      if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+    }
+  }
+  // ?password=secret&... and password = secret / password='se cret'
+  for (size_t at = out.find("password"); at != std::string::npos; at = out.find("password", at + 1)) {
+    size_t v = at + 8;
+    while (v < out.size() && out[v] == ' ') ++v;
+    if (v >= out.size() || out[v] != '=') continue;
+    ++v;
+    while (v < out.size() && out[v] == ' ') ++v;
+    size_t end = v;
+    if (end < out.size() && out[end] == '\'') {
+      for (++end; end < out.size() && out[end] != '\''; ++end)
+        if (out[end] == '\\') ++end;
+      end = std::min(out.size(), end + 1);
+    } else {
+      while (end < out.size() && out[end] != ' ' && out[end] != '&') ++end;
+    }
+    out.replace(v, end - v, "***");
+  }
+  return out;
 }
 
 }  // namespace wz::server::sql
