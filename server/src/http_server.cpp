@@ -325,24 +325,24 @@ void HttpServer::Start() {
   impl_->workers = std::make_unique<asio::thread_pool>(size_t(c.workers));
   impl_->started = true;
 
-  auto accept = std::make_shared<std::function<void()>>();
-  *accept = [this, accept]() {
-    impl_->acceptor.async_accept(asio::make_strand(impl_->ioc), [this, accept](beast::error_code ec, tcp::socket s) {
-      if (ec == asio::error::operation_aborted || !impl_->acceptor.is_open()) return;
-      if (!ec) {
-        if (stopping_ || connections_ >= api_.config().maxConnections) {
-          beast::error_code ignored;
-          s.close(ignored);
-        } else {
-          ++connections_;
-          std::make_shared<Session>(*this, std::move(s))->Start();
-        }
-      }
-      (*accept)();
-    });
-  };
-  asio::post(impl_->ioc, [accept] { (*accept)(); });
+  asio::post(impl_->ioc, [this] { Accept(); });
   for (int i = 0; i < c.threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+}
+
+void HttpServer::Accept() {
+  impl_->acceptor.async_accept(asio::make_strand(impl_->ioc), [this](beast::error_code ec, tcp::socket s) {
+    if (ec == asio::error::operation_aborted || !impl_->acceptor.is_open()) return;
+    if (!ec) {
+      if (stopping_ || connections_ >= api_.config().maxConnections) {
+        beast::error_code ignored;
+        s.close(ignored);
+      } else {
+        ++connections_;
+        std::make_shared<Session>(*this, std::move(s))->Start();
+      }
+    }
+    Accept();
+  });
 }
 
 void HttpServer::Stop() {

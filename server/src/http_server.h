@@ -40,6 +40,7 @@ class HttpServer {
   class Session;
   struct Impl;
   friend class Session;
+  void Accept();
 
   Api& api_;
   std::shared_ptr<spdlog::logger> log_;
