@@ -164,6 +164,8 @@ TEST_F(HostileRequestTest, ATokenReachesItsOwnAccountOnly) {
   Answer open = s.Call("GET", "/v1/saves/default_save_jelly/data", "", mine_.token);
   EXPECT_EQ(open.body["version"], 0);
   EXPECT_EQ(open.body["data"], "");
+  EXPECT_EQ(s.Call("GET", "/v1/saves/default_save_jelly", "", mine_.token).body["version"], 0);
+  EXPECT_EQ(s.Call("GET", "/v1/saves", "", mine_.token).body["saves"].size(), 0u);
   // Committing on their version number makes no change to theirs.
   Answer c = s.Call("PUT", "/v1/saves/default_save_jelly", CommitBody(1, "request-mine-1", 1, "mine"), mine_.token);
   EXPECT_EQ(c.status, 409);

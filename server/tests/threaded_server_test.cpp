@@ -54,6 +54,8 @@ TEST(ThreadedServerTest, TwoServersOnOnePostgresServeOneAccountWithoutLosingACom
         for (int attempt = 0; attempt < 200; ++attempt) {
           Answer c = s.Call("PUT", "/v1/saves/default_save_jelly", CommitBody(base, id, 1000, id), phone.token);
           if (c.status == 200) {
+            // Built on the version it named: a stale commit never lands.
+            EXPECT_EQ(c.body["version"], base + 1);
             std::lock_guard lock(mutex);
             versions.insert(c.body["version"].get<int64_t>());
             break;
