@@ -1,31 +1,8 @@
 #include "bounded_json.h"
 
-namespace wz::server {
+#include "platform/json.h"
 
-int NestingDepth(std::string_view text, int stopAbove) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > stopAbove) return -1;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
+namespace wz::server {
 
 ParsedJson ParseBoundedObject(std::string_view text, const JsonLimits& limits) {
   ParsedJson out;
@@ -33,7 +10,7 @@ ParsedJson ParseBoundedObject(std::string_view text, const JsonLimits& limits) {
     out.error = "the body is larger than " + std::to_string(limits.maxBytes) + " bytes";
     return out;
   }
-  if (NestingDepth(text, limits.maxDepth) < 0) {
+  if (wz::json::NestsDeeperThan(text, limits.maxDepth)) {
     out.tooDeep = true;
     out.error = "the body nests deeper than " + std::to_string(limits.maxDepth) + " levels";
     return out;

@@ -1,7 +1,8 @@
 #pragma once
 // Request bodies are read here and nowhere else: a size and a nesting limit
-// are checked before the JSON library sees the text, so a hostile body can
-// neither exhaust memory through size nor the stack through depth.
+// are checked before the JSON library sees the text (the nesting through the
+// same check as every JSON text the game takes from outside), so a hostile
+// body can neither exhaust memory through size nor the stack through depth.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,9 +25,5 @@ struct ParsedJson {
 
 // Strict JSON (no comments, no trailing commas); the top level must be an object.
 ParsedJson ParseBoundedObject(std::string_view text, const JsonLimits& limits);
-
-// The deepest nesting of arrays and objects in `text`, counted outside
-// strings, or -1 as soon as it passes `stopAbove`.
-int NestingDepth(std::string_view text, int stopAbove);
 
 }  // namespace wz::server

@@ -16,7 +16,10 @@ TEST(BoundedJsonTest, NestingIsCountedOutsideStringsOnly) {
       {R"({"a":"\"[[[","b":[]})", 2},
       {R"({"a":"\\","b":[[]]})", 3},
   };
-  for (const Case& c : cases) EXPECT_EQ(NestingDepth(c.text, 100), c.depth) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ParseBoundedObject(c.text, {64, c.depth}).tooDeep) << c.text;
+    EXPECT_TRUE(ParseBoundedObject(c.text, {64, c.depth - 1}).tooDeep) << c.text;
+  }
 }
 
 TEST(BoundedJsonTest, RefusesTooDeepTooLargeAndNonObjects) {
