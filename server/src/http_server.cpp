@@ -100,7 +100,9 @@ struct HttpServer::Impl {
   std::vector<std::thread> threads;
   asio::io_context ioc;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{ioc.get_executor()};
-  tcp::acceptor acceptor{ioc};
+  // On a strand of its own: its accept handler (which accepts again) and the
+  // close of a stop run on several network threads, never at once.
+  tcp::acceptor acceptor{asio::make_strand(ioc)};
 };
 
 class HttpServer::Session : public std::enable_shared_from_this<Session> {
@@ -325,7 +327,7 @@ void HttpServer::Start() {
   impl_->workers = std::make_unique<asio::thread_pool>(size_t(c.workers));
   impl_->started = true;
 
-  asio::post(impl_->ioc, [this] { Accept(); });
+  asio::post(impl_->acceptor.get_executor(), [this] { Accept(); });
   for (int i = 0; i < c.threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
 }
 
@@ -352,7 +354,7 @@ void HttpServer::Stop() {
     impl_->stopped = true;
   }
   stopping_ = true;
-  asio::post(impl_->ioc, [this] {
+  asio::post(impl_->acceptor.get_executor(), [this] {
     beast::error_code ec;
     impl_->acceptor.close(ec);
   });
