@@ -13,11 +13,14 @@
 using namespace wz;
 
 SelectNewAnimal* SelectNewAnimal::Build(SceneObject* canvas) {
-  auto* w = Window::Create<SelectNewAnimal>(canvas, "SelectNewAnimal", {920, 500});
+  // The title has room for two lines ("Выбирайте животное на замену"), so
+  // it reads as large as a one-line title in the other languages.
+  auto* w = Window::Create<SelectNewAnimal>(canvas, "SelectNewAnimal", {920, 600});
   SceneObject* panel = w->object();
-  w->labelTitle = ui::MakeLabel(panel, "Title", "", 72, palette::Text);
+  w->labelTitle = ui::MakeLabel(panel, "Title", "", 68, palette::Text);
+  w->labelTitle->wrap = true;
   w->labelTitle->shrinkToFit = true;
-  ui::RectOf(w->labelTitle->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({840, 110}).Pos({0, -48});
+  ui::RectOf(w->labelTitle->object())->Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size({840, 190}).Pos({0, -40});
 
   const float size = 190, step = 210;
   const float first = -step * float(kChoices.size() - 1) / 2;
@@ -25,7 +28,7 @@ SelectNewAnimal* SelectNewAnimal::Build(SceneObject* canvas) {
     const int id = kChoices[i];
     Button* b =
         ui::MakeButton(panel, "Animal" + std::to_string(id), "", palette::BackgroundLow, {size, size});
-    ui::RectOf(b->object())->Pos({first + step * float(i), -70});
+    ui::RectOf(b->object())->Pos({first + step * float(i), -110});
     const AnimalSO* animal = GameManager::Instance->GetAnimalByID(id);
     if (!animal) log::Error("SelectNewAnimal. AnimalSO not found with id={}", id);
     auto* picture = ui::MakeSpriteImage(b->object(), "Picture", animal ? animal->GetAnimalSprite() : nullptr);

@@ -10,7 +10,7 @@
 #include "services/play_games_helper_object_my.h"
 
 void AppStartup::ResetProcessState() {
-  LiteLocalization::lang = Lang::RU;  // every process starts in Russian
+  LiteLocalization::SetLang(Lang::RU);  // every process starts in Russian
   AdvertManager::Instance().Reset();
   PlayGamesHelperObjectMy::Reset();
   GameContent::Unload();

@@ -19,6 +19,7 @@
 #include "platform/prefs.h"
 #include "platform/tween.h"
 #include "services/google_play_manager.h"
+#include "ui/design_texts.h"
 
 #ifndef WOBBLE_STORE_A1
 #define WOBBLE_STORE_A1 0
@@ -57,6 +58,7 @@ void GameManager::OnStart() {
     googlePlayManager = std::make_unique<GooglePlayManager>(*playerStats, *gameFieldStorage, *cloudSync);
     progressWriter = std::make_unique<ProgressWriter>(*playerStats, *gameFieldStorage, *inventoryStorage);
     LinkStorages();
+    NameAchievements();
     wz::KeepAcrossScenes(object());
   } else if (Instance != this) {
     wz::DestroyNow(object());
@@ -91,6 +93,18 @@ void GameManager::LinkStorages() {
     if (target->condition.animal) t.neededAnimalID = target->condition.animal->id;
     return t;
   };
+}
+
+void GameManager::NameAchievements() {
+  // Each achievement is named after the animal whose merge unlocks it.
+  for (const AnimalSO* a : animalsList) {
+    if (a->achievIndex < 0) continue;
+    wz::games_services::LocalizedText name;
+    for (Lang l : {Lang::RU, Lang::EN, Lang::TR})
+      if (size_t(l) < a->animalName.size()) name[LiteLocalization::CodeOf(l)] = a->animalName[size_t(l)];
+    googlePlayManager->NameAchievement(a->achievIndex, std::move(name));
+  }
+  googlePlayManager->NameLeaderboard(LiteLocalization::InEveryLanguage(&design_texts::BestScoreBoard));
 }
 
 void GameManager::LoadStorages() {
@@ -142,7 +156,7 @@ void GameManager::CheckLanguage() {
 }
 
 void GameManager::UpdateLang(const std::string& needLang) {
-  LiteLocalization::lang = LiteLocalization::FromCode(needLang);
+  LiteLocalization::SetLang(LiteLocalization::FromCode(needLang));
 }
 
 void GameManager::OnDisable() {

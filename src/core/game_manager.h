@@ -74,6 +74,9 @@ class GameManager : public wz::Component {
   // Gives the storages what they report outward: cloud-save requests, the
   // best score, and the events their labels and badges listen to.
   void LinkStorages();
+  // Tells the games services what their own screens call the achievements
+  // (the animals they are for) and the best-score board, in every language.
+  void NameAchievements();
   // Gives the store and the host who hears their answers and rewards.
   void LinkHost();
   wz::web::Request currencyRequest_;

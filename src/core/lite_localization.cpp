@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "platform/app.h"
 #include "platform/log.h"
 
 Lang LiteLocalization::lang = Lang::RU;
@@ -33,11 +34,36 @@ const char* Code(Lang l) {
 
 }  // namespace
 
-void LiteLocalization::SetLang(Lang value) { lang = value; }
+void LiteLocalization::SetLang(Lang value) {
+  lang = value;
+  wz::App::SetAppLanguage(CodeOf(lang));
+}
 
 void LiteLocalization::SetLang(const std::string& code) {
-  lang = FromCode(code);
+  SetLang(FromCode(code));
   wz::log::Info(std::string("-->(SET ") + Code(lang) + ")");
+}
+
+std::string LiteLocalization::CodeOf(Lang value) {
+  switch (value) {
+    case Lang::RU:
+      return "ru";
+    case Lang::TR:
+      return "tr";
+    default:
+      return "en";
+  }
+}
+
+std::map<std::string, std::string> LiteLocalization::InEveryLanguage(const std::function<std::string()>& text) {
+  const Lang current = lang;
+  std::map<std::string, std::string> out;
+  for (Lang l : {Lang::RU, Lang::EN, Lang::TR}) {
+    lang = l;
+    out[CodeOf(l)] = text();
+  }
+  lang = current;
+  return out;
 }
 
 Lang LiteLocalization::GetLang() { return lang; }

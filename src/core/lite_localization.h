@@ -3,12 +3,16 @@
 // chosen once from the platform's language code; every text is a plain choice
 // among three built-in strings, so nothing is loaded at run time.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 enum class Lang : int32_t { RU = 0, EN = 1, TR = 2 };
 
 class LiteLocalization {
  public:
+  // Set it with SetLang: the platform's own screens (adverts, the games
+  // services' panels) then speak the same language.
   static Lang lang;
 
   static void SetLang(Lang value);
@@ -18,6 +22,10 @@ class LiteLocalization {
   // "ru", "Russian", "Ukrainian", "Belarusian" -> RU; "tr", "Turkish" -> TR;
   // anything else -> EN. Case-sensitive.
   static Lang FromCode(const std::string& code);
+  // "ru", "en" or "tr"; "en" for a value outside the enumeration.
+  static std::string CodeOf(Lang value);
+  // A text in each of the three languages, by code ("ru", "en", "tr").
+  static std::map<std::string, std::string> InEveryLanguage(const std::function<std::string()>& text);
 
   static std::string Loading();
   static std::string ConfirmRestart();

@@ -1,5 +1,7 @@
 // What the player sees of a merge: the particle effects and the floating
 // "+points" label.
+#include <algorithm>
+
 #include "gameplay/add_poins_show_ui.h"
 #include "gameplay/game_controller.h"
 
@@ -21,5 +23,15 @@ void GameController::ShowAddPointsText(Vec3 pos, int pointsAdd, int coinsAdd) {
   if (!pointsLabelTemplate || !forSpawn) return;
   SceneObject* copy = Clone(*pointsLabelTemplate, forSpawn);
   copy->SetActive(true);
-  if (auto* label = copy->GetComponent<AddPoinsShowUI>()) label->Show(cam, pos, pointsAdd, coinsAdd);
+  auto* label = copy->GetComponent<AddPoinsShowUI>();
+  if (!label) return;
+  // The label's flight stays inside the box, in the container's own units.
+  if (cam)
+    if (auto* rect = forSpawn->GetComponent<Rect>()) {
+      const Vec2 a = rect->ScreenToLocal(cam->WorldToScreen({fieldLeft, fieldBottom, 0}));
+      const Vec2 b = rect->ScreenToLocal(cam->WorldToScreen({fieldRight, fieldTop, 0}));
+      label->boundsMin = {std::min(a.x, b.x), std::min(a.y, b.y)};
+      label->boundsMax = {std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+  label->Show(cam, pos, pointsAdd, coinsAdd);
 }

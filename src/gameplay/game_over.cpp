@@ -52,6 +52,13 @@ GameOver* GameOver::Build(SceneObject* canvas, bool congrats) {
   auto* over = Window::CreateFullScreen<GameOver>(canvas, congrats ? "GameOverCongrats" : "GameOver",
                                                   Color::Hex(0x2B1B10, congrats ? 0.45f : 0.6f));
   SceneObject* content = over->motion;
+  // The confetti fall behind the title and the score, which stay readable;
+  // they belong to this screen, so a window opened on top covers them.
+  EffectLayer* confetti = nullptr;
+  if (congrats) {
+    confetti = ui::MakeRect(content, "Confetti")->AddComponent<EffectLayer>();
+    ui::RectOf(confetti->object())->Stretch();
+  }
   auto* title = ui::MakeLabel(content, "Title",
                               congrats ? design_texts::NewRecordTitle() : design_texts::GameOverTitle(), 100,
                               congrats ? palette::Coin : palette::TextLight);
@@ -71,11 +78,8 @@ GameOver* GameOver::Build(SceneObject* canvas, bool congrats) {
   over->scoreLabel = score;
 
   if (congrats) {
-    // The confetti belong to this screen: a window opened on top covers them.
-    auto* layer = ui::MakeRect(content, "Confetti")->AddComponent<EffectLayer>();
-    ui::RectOf(layer->object())->Stretch();
     over->particles = BuildConfetti();
-    for (ParticleEmitter* p : over->particles) layer->Add(p);
+    for (ParticleEmitter* p : over->particles) confetti->Add(p);
   } else {
     // The keeper climbs into view beside the score and stays there, peeking
     // out from behind the leaderboard when it opens.

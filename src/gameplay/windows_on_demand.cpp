@@ -6,14 +6,26 @@
 #include "core/lite_localization.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
+#include "gameplay/game_over.h"
 #include "monetisation/advert_manager.h"
 #include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"
+#include "platform/tween.h"
 #include "services/google_play_manager.h"
 #include "services/leaderboard_window.h"
 
 namespace {
+
+// An interstitial on screen as soon as one has loaded.
+void ShowInterstitialOnceLoaded(wz::SceneObject* owner) {
+  AdvertManager& ads = AdvertManager::Instance();
+  if (ads.IsInterstitialReady()) {
+    ads.ShowInterstitial([] {});
+    return;
+  }
+  wz::DelayedCall(0.1f, [owner] { ShowInterstitialOnceLoaded(owner); }, true)->SetTarget(owner);
+}
 
 struct Entry {
   const char* name;
@@ -53,6 +65,27 @@ const Entry kWindows[] = {
     {"advert",
      [](GameController&) {
        AdvertManager::Instance().CacheRewardedVideo([] { AdvertManager::Instance().ShowRewardVideo(); });
+     }},
+    {"interstitial",
+     [](GameController& gc) {
+       AdvertManager::Instance().CacheInterstitial();
+       ShowInterstitialOnceLoaded(gc.object());
+     }},
+    // The games services' own screens, as the settings' buttons open them.
+    {"services-leaderboards", [](GameController& gc) { gc.ShowLeaderboards(); }},
+    {"services-achievements", [](GameController& gc) { gc.ShowAchievements(); }},
+    // Either game-over screen over the game as it stands, whatever the score
+    // (the game picks one by the final score). Each empties the saved field,
+    // as at every game over.
+    {"game-over",
+     [](GameController& gc) {
+       if (gc.blocking) gc.blocking->SetActive(true);
+       if (gc.gameOver) gc.gameOver->Show(false);
+     }},
+    {"game-over-best",
+     [](GameController& gc) {
+       if (gc.blocking) gc.blocking->SetActive(true);
+       if (gc.gameOverCongrats) gc.gameOverCongrats->Show(true);
      }},
     // The longest of the game's toasts, two lines.
     {"toast",

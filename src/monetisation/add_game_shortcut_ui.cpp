@@ -23,10 +23,12 @@ AddGameShortcutUI* AddGameShortcutUI::Build(SceneObject* parent) {
   offer->button = strip;
   auto* icon = ui::MakeSpriteImage(s, "Icon", LoadSprite("ui/icon_shortcut.svg", 256, 256));
   ui::RectOf(icon->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({130, 130}).Pos({30, 0});
-  offer->label = ui::MakeLabel(s, "Label", "", 56, palette::TextLight);
+  // Two lines when one is too short ("Установить ярлык"), so no language is drawn much smaller.
+  offer->label = ui::MakeLabel(s, "Label", "", 52, palette::TextLight);
   offer->label->align = TextAlign::Left;
+  offer->label->wrap = true;
   offer->label->shrinkToFit = true;
-  ui::RectOf(offer->label->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({380, 120}).Pos({184, 0});
+  ui::RectOf(offer->label->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({410, 150}).Pos({180, 0});
   auto* coin = ui::MakeSpriteImage(s, "Coin", LoadSprite("ui/icon_coin.svg", 256, 256));
   ui::RectOf(coin->object())->Anchor({1, 0.5f}).Pivot({1, 0.5f}).Size({72, 72}).Pos({-28, 0});
   offer->labelReward = ui::MakeLabel(s, "Reward", "", 64, palette::TextLight);
@@ -34,8 +36,8 @@ AddGameShortcutUI* AddGameShortcutUI::Build(SceneObject* parent) {
   ui::RectOf(offer->labelReward->object())
       ->Anchor({1, 0.5f})
       .Pivot({1, 0.5f})
-      .Size({170, 100})
-      .Pos({-112, 0});
+      .Size({160, 100})
+      .Pos({-108, 0});
   s->SetActive(false);
   return offer;
 }

@@ -35,15 +35,19 @@ ShopItem* ShopItem::Build(SceneObject* parent, const std::string& name, int coin
   ui::RectOf(item->coinsCount->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({250, 100}).Pos({306, 0});
 
   const bool advert = purchaseId.empty();
-  Button* pay = ui::MakeButton(c, "Pay", "", advert ? palette::Available : palette::Accent, {300, 136});
+  // The advert's button holds a picture and a word ("Смотреть" is the
+  // longest): it takes the room its card's short count leaves.
+  if (advert) ui::RectOf(item->coinsCount->object())->Size({190, 100});
+  Button* pay = ui::MakeButton(c, "Pay", "", advert ? palette::Available : palette::Accent,
+                               {advert ? 360.f : 300.f, 136});
   ui::RectOf(pay->object())->Anchor({1, 0.5f}).Pivot({1, 0.5f}).Pos({-28, 0});
   item->buttons.push_back(pay);
   item->priceRealText = ui::MakeLabel(pay->object(), "Price", price, 52, palette::TextLight);
   item->priceRealText->shrinkToFit = true;
   if (advert) {
     auto* play = ui::MakeSpriteImage(pay->object(), "Play", UiArt("icon_play"));
-    ui::RectOf(play->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({72, 72}).Pos({20, 0});
-    ui::RectOf(item->priceRealText->object())->Stretch().Size({-124, -20}).Pos({42, 0});
+    ui::RectOf(play->object())->Anchor({0, 0.5f}).Pivot({0, 0.5f}).Size({64, 64}).Pos({18, 0});
+    ui::RectOf(item->priceRealText->object())->Stretch().Size({-104, -20}).Pos({40, 0});
   } else {
     // Hidden until the store's own currency picture is there to show.
     item->currencyImage = ui::MakeSpriteImage(pay->object(), "Currency", nullptr);

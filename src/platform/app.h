@@ -51,6 +51,12 @@ class App {
   void SetSystemLanguageForTests(std::string code) { SetSystemLanguage(std::move(code)); }
   // What the device says from now on (a replay says what the recorded one said).
   void SetSystemLanguage(std::string code) { systemLanguageOverride_ = std::move(code); }
+  // The language the app's own screens are in, a lower-case ISO 639-1 code
+  // (a phone keeps one per app, whatever the device's): the platform's
+  // screens shown inside the app (an advert, the games services' panels)
+  // speak it. Empty until the app says; the platform then picks English.
+  static void SetAppLanguage(std::string code);
+  static const std::string& AppLanguage();
   // Opens an address in the player's browser or store app.
   bool OpenURL(const std::string& url);
   // Headless runs (tests, checks) open no browser: the addresses OpenURL

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,16 @@ void ReportProgress(const std::string& achievementId, double progress, std::func
 // signed-in player, best first.
 void LoadScores(const std::string& leaderboardId, int top, int around,
                 std::function<void(RequestStatus, std::vector<ScoreEntry>)> done);
+
+// A display name in each language the game speaks, by lower-case ISO 639-1
+// code ("ru", "en", "tr").
+using LocalizedText = std::map<std::string, std::string>;
+// What the services' own screens call an achievement or a leaderboard of the
+// game. On a phone the services' console holds these names; the game tells
+// the desktop client at start. The screens list the achievements in the order
+// they were named, in the app's language (App::AppLanguage), else in English.
+void NameAchievement(const std::string& achievementId, LocalizedText name);
+void NameLeaderboard(const std::string& leaderboardId, LocalizedText name);
 
 // The services' own screens, over the game until the player closes them.
 void ShowAchievementsScreen();

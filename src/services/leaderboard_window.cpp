@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
+#include "platform/tween.h"
 #include "services/google_play_manager.h"
 #include "services/player_highscore_ui.h"
 #include "ui/design_texts.h"
@@ -22,6 +23,9 @@ float PanelHeight(int rows) {
   return kTop + kTitle + kAboveList + LeaderboardWindow::kRowPitch * float(rows) - 8 + kBelowList + kButton +
          kBottom;
 }
+// The rows' room a message takes (loading, not signed in, nothing there).
+constexpr int kMessageRows = 2;
+constexpr float kResizeSeconds = 0.15f;
 
 }  // namespace
 
@@ -57,9 +61,13 @@ void LeaderboardWindow::Show(bool forGameOver) {
   Extensions::DeleteAllChilds(root);
   players.clear();
   maxPlayersCount = forGameOver ? 6 : 7;
-  ui::RectOf(object())->Size({kWidth, PanelHeight(maxPlayersCount)});
+  // The card fits what it shows, around its place.
   Vec3 p = object()->transform.localPosition;
   object()->transform.localPosition = {p.x, forGameOver ? -240.f : -60.f, 0};
+  FitCard(kMessageRows, false);
+  // At game over the screen beneath has dimmed the game already; its score stays clear.
+  if (blockUI)
+    if (auto* dim = blockUI->GetComponent<ImageView>()) dim->color = forGameOver ? Color{0, 0, 0, 0} : palette::Dim;
   if (labelTitle) labelTitle->SetText(design_texts::LeaderboardTitle());
   if (Label* label = buttonClose ? buttonClose->object()->GetComponentInChildren<Label>(true) : nullptr)
     label->SetText(LiteLocalization::Close());
@@ -82,6 +90,27 @@ void LeaderboardWindow::ShowMessage(const std::string& text) {
   if (!labelMessage_) return;
   labelMessage_->SetText(text);
   labelMessage_->object()->SetActive(!text.empty());
+  if (!text.empty()) FitCard(kMessageRows, true);
+}
+
+float LeaderboardWindow::CardHeight(int rows) { return PanelHeight(rows); }
+
+void LeaderboardWindow::FitCard(int rows, bool glide) {
+  const float to = PanelHeight(rows);
+  if (resize_) resize_->Kill();
+  Handle<LeaderboardWindow> self(this);
+  auto apply = [self](float h) {
+    LeaderboardWindow* w = self.get();
+    if (!w) return;
+    ui::RectOf(w->object())->Size({kWidth, h});
+  };
+  if (!glide || !isOpen()) {
+    apply(to);
+    return;
+  }
+  resize_ = TweenFloat([self] { return self ? ui::RectOf(self->object())->sizeDelta.y : 0.f; }, apply, to,
+                       kResizeSeconds);
+  resize_->SetUpdate(true).SetTarget(object());
 }
 
 void LeaderboardWindow::RequestEntries() {
@@ -141,6 +170,7 @@ void LeaderboardWindow::Fill(bool ok, std::vector<ScoreEntry> entries) {
     return;
   }
   ShowMessage("");
+  FitCard(int(entries.size()), true);
   for (size_t i = 0; i < entries.size(); ++i) {
     const ScoreEntry& e = entries[i];
     PlayerHighscoreUI* row = Clone(*rowTemplate, root);

@@ -10,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/games_services.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 #include "ui/window.h"
 
@@ -43,6 +44,8 @@ class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
   // What the list says while it has no rows ("" once rows are shown).
   const std::string& message() const;
   // Of the board's entries (best first), those the window shows, best first.
+  // The card's height around `rows` rows (a message takes the room of two).
+  static float CardHeight(int rows);
   static std::vector<wz::games_services::ScoreEntry> PickRows(
       std::vector<wz::games_services::ScoreEntry> entries, int maxRows, int top);
 
@@ -53,8 +56,11 @@ class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
   void RequestEntries();
   void Fill(bool ok, std::vector<wz::games_services::ScoreEntry> entries);
   void ShowMessage(const std::string& text);
+  // Sizes the card around `rows` rows, gliding when open.
+  void FitCard(int rows, bool glide);
 
   std::function<void()> onHide_;
   wz::Label* labelMessage_ = nullptr;
   int request_ = 0;  // answers to older requests are dropped
+  wz::TweenPtr resize_;
 };

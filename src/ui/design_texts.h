@@ -32,6 +32,8 @@ inline std::string LeaderboardUnavailable() {
 inline std::string LeaderboardNoScores() {
   return Pick("Здесь пока нет результатов", "No scores here yet", "Burada henüz skor yok");
 }
+// The best-score board as the games services' own screens name it.
+inline std::string BestScoreBoard() { return Pick("Лучший счёт", "Best score", "En yüksek puan"); }
 inline std::string MapTitle() { return Pick("Коллекция", "Collection", "Koleksiyon"); }
 inline std::string SettingsTitle() { return Pick("Настройки", "Settings", "Ayarlar"); }
 inline std::string Music() { return Pick("Музыка", "Music", "Müzik"); }

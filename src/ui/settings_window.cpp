@@ -206,7 +206,7 @@ void SettingsWindow::OnLangChange() {
     lang = Lang::TR;
     code = "tr";
   }
-  LiteLocalization::lang = lang;
+  LiteLocalization::SetLang(lang);
   prefs::SetString(TagManager::PREF_KEY_SAVED_LANG, code);
   prefs::Save();
   EventBus::Emit(EventNames::UPDATE_HIGHSCORE_TEXT_UI);

@@ -8,8 +8,14 @@
 // It is built once with the loading scene and lives across scene loads, so
 // it is listening long before any game scene arms it, and a toast under way
 // when the game scene reloads (a restart) finishes on the new one.
+//
+// It never covers a control the player can reach: it is read at the lowest
+// place, from its usual one up, where it lies clear of every button, slider
+// and toggle that a tap would reach (those under a window's blocker do not
+// count), and it glides to another such place when a window opens under it.
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/tween.h"
@@ -36,6 +42,7 @@ class ToastMessage : public wz::ComponentBase<ToastMessage> {
   static ToastMessage* Build();
 
   void OnStart() override;
+  void OnLateUpdate() override;
   void OnDestroy() override;
   void RemapReferences(const wz::CloneMap& map) override;
 
@@ -49,6 +56,16 @@ class ToastMessage : public wz::ComponentBase<ToastMessage> {
   void Hide();
   void SetSlide(float slide);
   wz::TweenPtr Own(wz::TweenPtr t);
+  // Screen rectangles of the controls a tap would reach now.
+  std::vector<wz::RectF> ReachableControls() const;
+  // The strip shown at `y` (positions[1].y) covers one of `controls`.
+  bool Covers(float y, const std::vector<wz::RectF>& controls) const;
+  // The lowest shown height from the usual one up that covers none of them.
+  float ClearShownY(const std::vector<wz::RectF>& controls) const;
+
+  float lowestShownY_ = 0;  // the usual place, positions[1].y as built
+  float targetY_ = 0;       // where the shown strip goes
+  bool fadeIn_ = false;     // shown away from its usual place: fades in there
 
   float slide_ = 0;  // 0 at positions[0], 1 at positions[1]
   wz::TweenPtr move_, fade_, pendingShow_;

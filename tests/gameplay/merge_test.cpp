@@ -1,7 +1,11 @@
 // The merge rule and its timeline, in virtual time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "core/event_names.h"
+#include "gameplay/add_poins_show_ui.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
@@ -12,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/event_bus.h"
 #include "platform/json.h"
+#include "platform/ui.h"
 #include "support/game_fixture.h"
 
 using namespace wz;
@@ -203,6 +208,67 @@ TEST_F(MergeTest, FloatingLabelShowsPointsAndCoins) {
   ASSERT_NE(points, nullptr);
   EXPECT_EQ(points->text, "+" + std::to_string(bunny->points));
   EXPECT_EQ(points->object()->GetComponentsInChildren<Label>()[1]->text, "+" + std::to_string(bunny->money));
+}
+
+struct LabelPlaceCase {
+  const char* name;
+  std::vector<Vec2> animals;  // chicks placed free, in pairs that touch (offsets from the box's corner)
+  bool fromRight;
+};
+
+// "+N" labels of merges at the floor and at the walls rise inside the box,
+// their text whole and readable, however many come at once.
+TEST_F(MergeTest, FloatingLabelsRiseInsideTheBox) {
+  const LabelPlaceCase cases[] = {
+      {"bottom left", {{0.6f, 0.6f}, {0.7f, 1.6f}}, false},
+      {"bottom right", {{0.6f, 0.6f}, {0.7f, 1.6f}}, true},
+      // Two merges at once, one above the other: the lower label has no room
+      // under the upper one and rises beside it.
+      {"two pairs one over the other on the floor", {{2.0f, 0.6f}, {2.1f, 1.6f}, {2.0f, 2.8f}, {2.1f, 3.8f}}, false},
+  };
+  for (const LabelPlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopApp();
+    test::GameOptions options;
+    options.render = true;
+    StartFreshApp(options);
+    gc = controller();
+    for (const Vec2& at : c.animals)
+      PlaceFree(0, {c.fromRight ? gc->fieldRight - at.x : gc->fieldLeft + at.x, gc->fieldBottom + at.y});
+    Renderer& r = *engine().renderer();
+    const Vec2 topLeft = gc->cam->WorldToScreen({gc->fieldLeft, gc->fieldTop, 0});
+    const Vec2 bottomRight = gc->cam->WorldToScreen({gc->fieldRight, gc->fieldBottom, 0});
+    int seen = 0;
+    bool inside = true;
+    for (int frame = 0; frame < 4 * 60 && inside; ++frame) {
+      Advance(1.f / 60);
+      std::vector<std::pair<const SceneObject*, RectF>> texts;  // by the floating label they belong to
+      for (Label* l : gc->forSpawn->GetComponentsInChildren<Label>()) {
+        if (l->text.empty()) continue;
+        ++seen;
+        // The text as drawn: fitted to its rectangle at its scale, centred in it.
+        const RectF box = l->object()->GetComponent<Rect>()->ScreenRect();
+        const float drawnScale = box.w / (l->object()->GetComponent<Rect>()->sizeDelta.x * CanvasScale(r));
+        const int px = int(std::lround(l->fontSize * CanvasScale(r) * drawnScale));
+        const Vec2 size = r.MeasureText(l->text, l->FittedPixelSize(r, px, box.w, box.h), l->weight);
+        const float x = box.x + (box.w - size.x) / 2, y = box.y + (box.h - size.y) / 2;
+        inside = x >= topLeft.x - 0.5f && x + size.x <= bottomRight.x + 0.5f && y >= topLeft.y - 0.5f &&
+                 y + size.y <= bottomRight.y + 0.5f;
+        EXPECT_TRUE(inside) << l->text << " at frame " << frame << ": " << x << ", " << y << " to " << x + size.x
+                            << ", " << y + size.y;
+        EXPECT_GE(float(l->FittedPixelSize(r, px, box.w, box.h)), 0.8f * float(px)) << "readable: " << l->text;
+        if (!inside) break;
+        const SceneObject* owner = l->object()->GetComponent<AddPoinsShowUI>() ? l->object() : l->object()->parent();
+        for (const auto& [other, rect] : texts) {
+          if (other == owner) continue;
+          EXPECT_FALSE(x < rect.x + rect.w && rect.x < x + size.x && y < rect.y + rect.h && rect.y < y + size.y)
+              << "two labels over each other at frame " << frame;
+        }
+        texts.push_back({owner, {x, y, size.x, size.y}});
+      }
+    }
+    EXPECT_GT(seen, 0) << "the merges showed their labels";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -11,10 +13,17 @@
 #include "collection/select_new_animal.h"
 #include "core/event_names.h"
 #include "core/lite_localization.h"
+#include "monetisation/add_game_shortcut_ui.h"
+#include "monetisation/shop_item.h"
 #include "monetisation/shop_window.h"
 #include "monetisation/timer_before_ad.h"
 #include "platform/event_bus.h"
+#include "gameplay/game_over.h"
+#include "platform/ads.h"
+#include "platform/local/advert_overlay.h"
 #include "platform/local/local_ad_network.h"
+#include "platform/local/local_games_services.h"
+#include "platform/local/services_panel.h"
 #include "platform/local/stand_ins.h"
 #include "services/leaderboard_window.h"
 #include "services/player_highscore_ui.h"
@@ -61,7 +70,29 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
        }},
       {"shop", [](GameController& gc) { return gc.shopWindow->isOpen(); }},
       {"countdown", [](GameController& gc) { return gc.timerBeforeAdWindow->isOpen(); }},
-      {"advert", [](GameController&) { return local::Current().ads().advertOnScreen() != nullptr; }},
+      {"advert",
+       [](GameController&) {
+         auto* ad = local::Current().ads().advertOnScreen();
+         return ad && ad->type() == ads::REWARDED_VIDEO;
+       }},
+      {"interstitial",
+       [](GameController&) {
+         auto* ad = local::Current().ads().advertOnScreen();
+         return ad && ad->type() == ads::INTERSTITIAL;
+       }},
+      {"services-leaderboards",
+       [](GameController&) {
+         auto* screen = local::Current().gamesServices().screenOnTop();
+         return screen && !screen->achievements();
+       }},
+      {"services-achievements",
+       [](GameController&) {
+         auto* screen = local::Current().gamesServices().screenOnTop();
+         return screen && screen->achievements();
+       }},
+      {"game-over", [](GameController& gc) { return gc.gameOver->isOpen() && gc.blocking->activeSelf(); }},
+      {"game-over-best",
+       [](GameController& gc) { return gc.gameOverCongrats->isOpen() && gc.blocking->activeSelf(); }},
       {"toast",
        [](GameController&) {
          return Toast()->showing() && Toast()->toastText->text == LiteLocalization::ErrorAdLoad();
@@ -80,6 +111,43 @@ TEST_F(WindowsOnDemandTest, EachNameOpensItsWindowThroughTheGamesOwnEntryPoint) 
     EXPECT_TRUE(AdvanceUntil([&] { return c.opened(gc); }, 2));
   }
   EXPECT_EQ(WindowsOnDemand::Names(), names);
+}
+
+struct SizeCase {
+  const char* window;
+  const char* label;
+  std::function<Label*(GameController&)> find;
+};
+
+// Long words get the room of a second line or a wider button before they
+// are drawn smaller, so each of these texts reads in every language at
+// nearly the size it is laid out for.
+TEST_F(WindowsOnDemandTest, EveryLanguageReadsTheLongestLabelsAtNearlyTheirSize) {
+  const SizeCase cases[] = {
+      {"shop", "the advert offer's button", [](GameController& gc) { return gc.shopWindow->items[0]->priceRealText; }},
+      {"shop", "the shortcut offer", [](GameController& gc) { return gc.shopWindow->addGameShortcutUI->label; }},
+      {"choice", "the title", [](GameController& gc) { return gc.selectNewAnimal->labelTitle; }},
+  };
+  for (const char* lang : {"ru", "en", "tr"}) {
+    StopApp();
+    data_ = std::make_unique<test::TempDir>();
+    std::ofstream(dataDir() + "/prefs.json") << R"({"saved_lang":")" << lang << "\"}";
+    test::GameOptions options;
+    options.render = true;
+    for (const SizeCase& c : cases) {
+      SCOPED_TRACE(std::string(lang) + ": " + c.window + ", " + c.label);
+      StartApp(options);
+      ASSERT_TRUE(WindowsOnDemand::Open(c.window, *controller()));
+      Advance(0.5f);  // opened whole
+      Label* label = c.find(*controller());
+      ASSERT_TRUE(label && label->object()->activeInHierarchy() && !label->text.empty());
+      Renderer& r = *engine().renderer();
+      const RectF box = label->object()->GetComponent<Rect>()->ScreenRect();
+      const int px = int(std::lround(label->fontSize * CanvasScale(r)));
+      EXPECT_GE(float(label->FittedPixelSize(r, px, box.w, box.h)), 0.8f * float(px)) << label->text;
+      StopApp();
+    }
+  }
 }
 
 TEST_F(WindowsOnDemandTest, AnUnknownNameOpensNothing) {

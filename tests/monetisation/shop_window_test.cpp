@@ -18,6 +18,7 @@
 #include "platform/store.h"
 #include "support/loopback_server.h"
 #include "ui/confirm_window.h"
+#include "ui/toast_message.h"
 
 using namespace wz;
 
@@ -166,6 +167,55 @@ TEST_F(ShopWindowTest, TheAdvertOfferPaysFiftyCoinsForAVideoAndATapBeforeItLoade
   Advance(2);
   EXPECT_EQ(Money(), 60);
   EXPECT_EQ(Shown().back(), "Something went wrong.\nThe reward has not been received.");
+}
+
+bool Overlap(const RectF& a, const RectF& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+ToastMessage* Toast() {
+  for (Canvas* c : Canvas::Live())
+    if (auto* t = c->object()->GetComponentInChildren<ToastMessage>(true)) return t;
+  return nullptr;
+}
+
+TEST_F(ShopWindowTest, AToastAfterAPurchaseOrARewardNeverCoversTheShopsControls) {
+  StartShop();
+  OpenShop();
+  ToastMessage* toast = Toast();
+  ASSERT_NE(toast, nullptr);
+  const float usual = toast->positions[1].y;
+  // Frame by frame until the toast is back at rest: it never lies over a
+  // button of the shop, and it is read whole on screen.
+  auto watch = [&](const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(AdvanceUntil([&] { return toast->showing(); }, 5));
+    bool readWhole = false;
+    for (int frame = 0; toast->showing() && frame < 6 * 60; ++frame) {
+      const RectF strip = toast->object()->GetComponent<Rect>()->ScreenRect();
+      if (toast->canvasGroup->alpha > 0.5f && strip.y >= 0 && strip.y + strip.h <= 960) readWhole = true;
+      for (Button* b : shop()->object()->GetComponentsInChildren<Button>())
+        ASSERT_FALSE(Overlap(strip, b->object()->GetComponent<Rect>()->ScreenRect()))
+            << b->object()->name << " at frame " << frame;
+      Advance(1.f / 60);
+    }
+    EXPECT_TRUE(readWhole);
+    EXPECT_FALSE(toast->showing());
+  };
+  TapOn(shop()->items[1]->buttons[0]);  // a coin pack: the store answers with the coins and a toast
+  watch("a purchase");
+  Button* offer = shop()->items[0]->buttons[1];
+  TapOn(offer);  // loads the video
+  Advance(2);
+  TapOn(offer);
+  ASSERT_TRUE(UntilTheAdvertHasGone());
+  watch("a reward");
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"Thanks for purchase!", "The reward has been received!"}));
+
+  CloseShop();
+  EventBus::Emit(EventNames::SHOW_TOAST, std::string("Hello"));
+  ASSERT_TRUE(AdvanceUntil([&] { return toast->showing(); }, 1));
+  EXPECT_EQ(toast->positions[1].y, usual) << "with no window in the way it reads at its usual place";
 }
 
 TEST_F(ShopWindowTest, TheShopStopsTheGameAndTheBackKeyAsksAboutLeavingOverIt) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/log.h"
+#include "support/hostile_input.h"
 #include "support/temp_dir.h"
 
 namespace wz {
@@ -53,6 +54,8 @@ TEST(WindowStateFile, ADamagedFileIsReportedAndIgnored) {
       "{\"x\": 10, \"y\": 10, \"width\": 540, \"height\": -960}",
       "{\"x\": 10, \"y\": 10, \"width\": 540, \"height\": 99999999}",
       "{\"x\": 1e30, \"y\": 10, \"width\": 540, \"height\": 960}",
+      // One past 64 bits of sign: no int holds it, though a cast would make it -1.
+      "{\"x\": 18446744073709551615, \"y\": 10, \"width\": 540, \"height\": 960}",
   };
   for (const char* text : damaged) {
     SCOPED_TRACE(text);
@@ -61,6 +64,26 @@ TEST(WindowStateFile, ADamagedFileIsReportedAndIgnored) {
     EXPECT_FALSE(WindowState::Load(path));
     EXPECT_TRUE(log.Contains(log::Level::Warning, "is damaged")) << text;
   }
+  // Nested too deep for the library to write back, or bigger than any window's
+  // place: refused with the rest of the file.
+  const std::string good = "{\"x\": 10, \"y\": 20, \"width\": 540, \"height\": 960}";
+  const struct {
+    std::string text;
+    const char* said;
+  } refused[] = {
+      {"{\"x\": 10, \"y\": 20, \"width\": 540, \"height\": 960, \"more\": " + test::Nested(1000) + "}",
+       "nests deeper than 32 levels"},
+      {test::PaddedTo(good, WindowState::kMaxFileBytes + 1), "is larger than 16 KiB"},
+  };
+  for (const auto& r : refused) {
+    log::Capture log;
+    Write(path, r.text);
+    EXPECT_FALSE(WindowState::Load(path)) << r.said;
+    EXPECT_EQ(log.Count(r.said), 1u) << r.said;
+  }
+  Write(path, test::PaddedTo(good, WindowState::kMaxFileBytes));
+  EXPECT_TRUE(WindowState::Load(path)) << "a file of the cap itself is read";
+
   // Flags that are missing or not booleans are simply off.
   Write(path, "{\"x\": 10, \"y\": 20, \"width\": 540, \"height\": 960, \"fullscreen\": 1}");
   auto s = WindowState::Load(path);
@@ -128,6 +151,42 @@ TEST(WindowPlacement, TheDefaultShrinksToASmallDisplayKeepingItsShape) {
   EXPECT_EQ(s.rect.w, 374);  // 540 x 664 / 960, rounded
   EXPECT_EQ(s.rect.x, (1366 - s.rect.w) / 2);
   EXPECT_EQ(s.rect.y, (728 - s.rect.h) / 2);
+}
+
+struct FrameCase {
+  const char* name;
+  DesktopRect inside;
+  WindowFrame frame;
+  DesktopRect usable;
+  bool centre;
+  DesktopRect expected;
+};
+
+// The whole window, decorations included, lies in the usable area: the
+// default 540 x 960 under a 40-pixel title bar on a 1024-high screen keeps
+// its size and is centred; a taller one shrinks keeping its shape; a window
+// the player placed moves in only as far as it must.
+TEST(WindowPlacement, AWindowWithItsFrameFitsTheUsableArea) {
+  const DesktopRect screen{0, 0, 1280, 1024};
+  const FrameCase cases[] = {
+      {"the default under a title bar", {370, 32, 540, 960}, {40, 4, 8, 4}, screen, true, {370, 48, 540, 960}},
+      {"a panel takes the top", {370, 32, 540, 960}, {30, 2, 6, 2}, {0, 48, 1280, 976}, true, {375, 78, 529, 940}},
+      {"too tall, kept in shape", {0, 0, 600, 1100}, {20, 1, 5, 1}, screen, true, {367, 20, 545, 999}},
+      {"placed partly below, moved up", {100, 200, 540, 960}, {20, 1, 5, 1}, screen, false, {100, 59, 540, 960}},
+      {"inside already", {100, 40, 540, 960}, {20, 1, 5, 1}, screen, false, {100, 40, 540, 960}},
+      {"no room for any window", {0, 0, 540, 960}, {20, 1, 5, 1}, {0, 0, 100, 100}, true, {0, 0, 540, 960}},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DesktopRect got = WindowState::FitFramed(c.inside, c.frame, c.usable, c.centre);
+    EXPECT_TRUE(got == c.expected) << got.x << "," << got.y << " " << got.w << "x" << got.h;
+    if (c.usable.w >= WindowState::kMinWidth) {
+      EXPECT_GE(got.x - c.frame.left, c.usable.x);
+      EXPECT_GE(got.y - c.frame.top, c.usable.y);
+      EXPECT_LE(got.x + got.w + c.frame.right, c.usable.x + c.usable.w);
+      EXPECT_LE(got.y + got.h + c.frame.bottom, c.usable.y + c.usable.h);
+    }
+  }
 }
 
 }  // namespace

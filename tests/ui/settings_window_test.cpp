@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,9 +12,16 @@
 
 #include "core/audio_manager.h"
 #include "core/lite_localization.h"
+#include "gameplay/animal_so.h"
+#include "gameplay/windows_on_demand.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/input.h"
+#include "platform/local/advert_overlay.h"
+#include "platform/local/local_ad_network.h"
+#include "platform/local/local_games_services.h"
+#include "platform/local/services_panel.h"
+#include "platform/local/stand_ins.h"
 #include "platform/slider.h"
 #include "services/google_play_manager.h"
 #include "support/game_fixture.h"
@@ -225,6 +233,47 @@ TEST_F(SettingsTest, AGameWithoutAStorePageOffersNoRating) {
   RectF restart = w->buttonRestart->object()->GetComponent<Rect>()->ScreenRect();
   EXPECT_GT(panel.y + panel.h, restart.y + restart.h);
   EXPECT_LT(panel.y + panel.h - (restart.y + restart.h), 0.1f * panel.h);
+}
+
+// The services' own screens and the advert are the platform's, yet they
+// speak the language chosen here, and the achievements bear their animals' names.
+TEST_F(SettingsTest, ThePlatformsOwnScreensSpeakTheLanguageChosenHereAndNameAchievementsAfterAnimals) {
+  Start("tr");
+  local::LocalGamesServices& services = local::Current().gamesServices();
+  auto openAchievements = [&] {
+    Open();
+    TapOn(w->buttonAchievs);
+    EXPECT_TRUE(AdvanceUntil([&] { return services.screenOnTop() && !services.screenOnTop()->rows().empty(); }, 2));
+    return services.screenOnTop() ? services.screenOnTop()->rows() : std::vector<std::string>{};
+  };
+  // Each achievement under the name of the animal whose merge unlocks it, in the game's language.
+  auto expected = [&](Lang lang, const std::string& locked) {
+    std::vector<std::string> rows;
+    for (const AnimalSO* a : manager()->animalsList)
+      if (a->achievIndex >= 0) rows.push_back(a->animalName[size_t(lang)] + "\t" + locked);
+    return rows;
+  };
+  std::vector<std::string> rows = openAchievements();
+  EXPECT_EQ(rows.size(), size_t(GooglePlayManager::kAchievementCount));
+  EXPECT_EQ(rows, expected(Lang::TR, "kilitli"));
+  TapAt({20, 20});  // the screen closes at a tap
+  Advance(0.1f);
+  ASSERT_EQ(services.screenOnTop(), nullptr);
+
+  Open();
+  TapOn(w->langChangeButton);  // Turkish -> Russian
+  Close();
+  EXPECT_EQ(openAchievements(), expected(Lang::RU, "не получено"));
+  TapAt({20, 20});
+  Advance(0.1f);
+
+  ASSERT_TRUE(WindowsOnDemand::Open("advert", *gc));
+  ASSERT_TRUE(AdvanceUntil([] { return local::Current().ads().advertOnScreen() != nullptr; }, 3));
+  std::vector<std::string> texts;
+  for (Label* l : local::Current().ads().advertOnScreen()->object()->GetComponentsInChildren<Label>(true))
+    texts.push_back(l->text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Видео с наградой"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Закрыть"), texts.end());
 }
 
 }  // namespace

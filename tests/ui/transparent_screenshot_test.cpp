@@ -102,7 +102,10 @@ TEST_F(TransparentScreenshotTest, ThePKeyWritesASeeThroughPngAndSaysWhere) {
   { std::ofstream(Expected()) << "old"; }
   fs::permissions(Expected(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                   fs::perms::others_read);
+  // Where the picture went is a result: printed, not only logged.
+  testing::internal::CaptureStdout();
   PressP();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Создан скриншот: " + Expected() + "\n");
   ASSERT_TRUE(fs::exists(Expected()));
   EXPECT_EQ(fs::status(Expected()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);

@@ -5,6 +5,7 @@
 #include "platform/ads.h"
 #include "platform/local/local_ad_network.h"
 #include "platform/local/overlay_widgets.h"
+#include "platform/local/stand_in_texts.h"
 #include "platform/overlay.h"
 
 namespace wz::local {
@@ -40,12 +41,10 @@ AdvertOverlay* AdvertOverlay::Open(LocalAdNetwork& network, int type, double clo
 
   ImageView* band = MakeBox(card, "Band", kAccent, {900, 200}, {0, 560});
   band->cornerRadius = 48;
-  MakeText(band->object(), "Title", "Advert", 88, kTextLight, {600, 160}, {}, FontWeight::Bold);
-  MakeText(card, "Kind", rewarded ? "Rewarded video" : "Interstitial advert", 64, kText, {800, 100}, {0, 330},
-           FontWeight::Bold);
-  MakeText(card, "Note",
-           "A stand-in for the advertising network: a real advert would play here. Nothing is sent anywhere.",
-           44, kText, {780, 240}, {0, 140});
+  MakeText(band->object(), "Title", Text(StandInText::Advert), 88, kTextLight, {800, 160}, {}, FontWeight::Bold);
+  MakeText(card, "Kind", Text(rewarded ? StandInText::RewardedVideo : StandInText::InterstitialAdvert), 64, kText,
+           {800, 100}, {0, 330}, FontWeight::Bold);
+  MakeText(card, "Note", Text(StandInText::AdvertNote), 44, kText, {780, 240}, {0, 140});
   self->countdown_ = MakeText(card, "Countdown", "", 48, kText, {780, 80}, {0, -120});
   if (rewarded) {
     MakeBox(card, "Track", kTrack, {700, 36}, {0, -230});
@@ -55,7 +54,7 @@ AdvertOverlay* AdvertOverlay::Open(LocalAdNetwork& network, int type, double clo
     self->progress_ = bar;
   }
   Button* close =
-      MakeButton(card, "Close", "Close", {420, 150}, {0, -500}, [h = Handle<AdvertOverlay>(self)] {
+      MakeButton(card, "Close", Text(StandInText::Close), {420, 150}, {0, -500}, [h = Handle<AdvertOverlay>(self)] {
         if (h) h->CloseByPlayer();
       });
   close->object()->SetActive(false);
@@ -86,7 +85,7 @@ void AdvertOverlay::Refresh() {
   if (Button* b = close_.get(); b && b->object()->activeSelf() != canClose) b->object()->SetActive(canClose);
   if (Label* l = countdown_.get()) {
     int left = int(std::ceil(closeButtonSeconds_ - shown_ - 1e-9));
-    l->text = canClose ? "You can close the advert now" : "Close in " + std::to_string(left);
+    l->text = canClose ? Text(StandInText::CanCloseAdvert) : Text(StandInText::CloseIn, std::to_string(left));
   }
   if (ImageView* bar = progress_.get()) {
     float done = videoSeconds_ <= 0 ? 1.f : float(std::min(1.0, shown_ / videoSeconds_));

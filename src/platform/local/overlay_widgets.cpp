@@ -26,6 +26,8 @@ Label* MakeText(SceneObject* parent, const std::string& name, const std::string&
   label->color = color;
   label->weight = weight;
   label->wrap = true;
+  // Every language's text fits its box, drawn smaller only when it must.
+  label->shrinkToFit = true;
   return label;
 }
 

@@ -10,21 +10,17 @@
 
 namespace wz::local {
 
-class CloudFolder;
-
 class ServicesPanel : public ComponentBase<ServicesPanel> {
  public:
   static ServicesPanel* Open(bool achievements, const std::string& account);
-  // Fills the list (it reads "Loading..." until then).
+  // Fills the list (it says it is loading until then); a row "left\tright"
+  // shows its two parts at the two sides.
   void ShowRows(const std::vector<std::string>& rows);
   void ShowMessage(const std::string& text);
   void Close();
   const std::vector<std::string>& rows() const { return rows_; }
   const std::string& message() const { return message_; }
   bool achievements() const { return achievements_; }
-
-  // Every leaderboard of the folder, best first, as list rows.
-  static std::vector<std::string> LeaderboardRows(CloudFolder& cloud, const std::string& account);
 
  private:
   void Fill();

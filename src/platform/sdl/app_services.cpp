@@ -26,6 +26,17 @@ std::string App::SystemLanguage() const {
   return code;
 }
 
+namespace {
+std::string& AppLanguageCode() {
+  static std::string code;
+  return code;
+}
+}  // namespace
+
+void App::SetAppLanguage(std::string code) { AppLanguageCode() = std::move(code); }
+
+const std::string& App::AppLanguage() { return AppLanguageCode(); }
+
 bool App::OpenURL(const std::string& url) {
   if (keepURLs_) {
     openedURLs_.push_back(url);

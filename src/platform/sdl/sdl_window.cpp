@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL_image.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <utility>
@@ -76,6 +77,7 @@ SdlWindow::SdlWindow(Options options) : options_(std::move(options)) {
     std::optional<WindowState> saved;
     if (!options_.stateFile.empty()) saved = WindowState::Load(options_.stateFile);
     state_ = WindowState::Place(saved, Displays(), options_.width, options_.height);
+    restored_ = saved.has_value() && state_.rect == saved->rect;
     x = state_.rect.x;
     y = state_.rect.y;
   } else {
@@ -125,6 +127,7 @@ bool SdlWindow::PollEvents(Input& input) {
   SDL_Event e;
   while (SDL_PollEvent(&e))
     if (!HandleEvent(e, input)) running = false;
+  if (!framed_ && settlePolls_ < kSettlePolls) FitFrameToDisplay();
   // Moves reported from here on are the player's.
   if (askedAt_ && ++settlePolls_ >= kSettlePolls) askedAt_.reset();
   // A drag or a resize sends a stream of changes: write once they settle.
@@ -132,8 +135,74 @@ bool SdlWindow::PollEvents(Input& input) {
   return running;
 }
 
+void SdlWindow::FitFrameToDisplay() {
+  if (!window_ || fullscreen() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) return;
+  WindowFrame frame;
+  if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return;
+  // Not framed (yet): nothing to fit around, and no window manager to move it.
+  if (frame.top + frame.left + frame.bottom + frame.right == 0) return;
+  framed_ = true;
+  SDL_Rect u;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &u) != 0) return;
+  const DesktopRect usable{u.x, u.y, u.w, u.h};
+  DesktopRect inside;
+  SDL_GetWindowPosition(window_, &inside.x, &inside.y);
+  SDL_GetWindowSize(window_, &inside.w, &inside.h);
+  const bool tooBig = inside.w + frame.left + frame.right > usable.w || inside.h + frame.top + frame.bottom > usable.h;
+  if (restored_ && !tooBig) return;  // where the player left it
+  const DesktopRect fit = WindowState::FitFramed(inside, frame, usable, !restored_);
+  const DesktopRect framedNow{inside.x - frame.left, inside.y - frame.top, inside.w + frame.left + frame.right,
+                              inside.h + frame.top + frame.bottom};
+  const bool outside = framedNow.x < usable.x || framedNow.y < usable.y ||
+                       framedNow.x + framedNow.w > usable.x + usable.w || framedNow.y + framedNow.h > usable.y + usable.h;
+  if (!outside || fit == inside) return;
+  SDL_SetWindowSize(window_, fit.w, fit.h);
+  SDL_SetWindowPosition(window_, fit.x, fit.y);
+  TrackState();
+}
+
+bool SdlWindow::NoWindowManager() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  // A window manager that follows the desktop's conventions says so on the root window.
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                        &type, &format, &items, &after, &data);
+  if (data) XFree(data);
+  return status != Success || items == 0;
+#else
+  return false;
+#endif
+}
+
 void SdlWindow::SetFullscreen(bool on) {
   if (!window_ || on == fullscreen()) return;
+  // With no window manager the window covers its display itself: asking for
+  // full screen would change what the game draws for, not the window.
+  if (ownFullscreen_ || (on && NoWindowManager())) {
+    SDL_Rect b;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (on && (display < 0 || SDL_GetDisplayBounds(display, &b) != 0)) return;
+    ownFullscreen_ = on;
+    if (on) {
+      SDL_SetWindowPosition(window_, b.x, b.y);
+      SDL_SetWindowSize(window_, b.w, b.h);
+    } else {
+      SDL_SetWindowSize(window_, state_.rect.w, state_.rect.h);
+      SDL_SetWindowPosition(window_, state_.rect.x, state_.rect.y);
+    }
+    TrackState();
+    return;
+  }
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log::Warning("Cannot switch full screen {}: {}", on ? "on" : "off", SDL_GetError());
     return;
@@ -147,7 +216,7 @@ void SdlWindow::SetFullscreen(bool on) {
 }
 
 bool SdlWindow::fullscreen() const {
-  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  return window_ && (ownFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 bool SdlWindow::shown() const {
@@ -187,7 +256,7 @@ void SdlWindow::TrackState() {
   if (!window_) return;
   const Uint32 f = SDL_GetWindowFlags(window_);
   WindowState s = state_;
-  s.fullscreen = (f & SDL_WINDOW_FULLSCREEN) != 0;
+  s.fullscreen = ownFullscreen_ || (f & SDL_WINDOW_FULLSCREEN) != 0;
   const bool minimized = (f & SDL_WINDOW_MINIMIZED) != 0;
   if (!minimized) s.maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
   // Only a plain window says where the window goes when it is restored.

@@ -74,6 +74,13 @@ class SdlWindow {
   void OnWindowEvent(const SDL_WindowEvent& e, Input& input);
   // Reads the window's geometry and flags into the state.
   void TrackState();
+  // Once the window manager has framed the new window: shrinks and moves it
+  // so that the whole window, decorations included, lies in the usable area
+  // of its display (a restored window only when it is too big for it).
+  void FitFrameToDisplay();
+  // No window manager runs (a bare X server): nobody else will size a full
+  // screen window, so the window does it itself.
+  bool NoWindowManager() const;
   bool HandleKey(const SDL_KeyboardEvent& key, Input& input);
 
   Options options_;
@@ -88,6 +95,9 @@ class SdlWindow {
   std::optional<SDL_Point> askedAt_;
   SDL_Point placeOffset_{0, 0};
   int settlePolls_ = 0;
+  bool restored_ = false;   // opened at a saved place
+  bool framed_ = false;     // the frame has been fitted to the display
+  bool ownFullscreen_ = false;  // full screen sized by the window itself
   bool stateDirty_ = false;
   uint64_t dirtySince_ = 0;  // SDL ticks of the first unsaved change
 };

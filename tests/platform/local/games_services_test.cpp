@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "platform/app.h"
 #include "platform/input.h"
 #include "platform/local/local_games_services.h"
 #include "platform/local/services_panel.h"
@@ -220,6 +221,7 @@ TEST_F(ThreadedGamesServicesTest, TwoDataFoldersWithOneCloudAreTwoDevicesOfOneAc
 }
 
 TEST_F(ThreadedGamesServicesTest, TheAchievementsScreenListsTheFolderOverTheGameUntilATapOrEscape) {
+  App::SetAppLanguage("en");
   Start();
   ASSERT_EQ(SignIn(), SignInStatus::Success);
   ReportProgress("ZZachievement-0001", 100, nullptr);
@@ -231,7 +233,8 @@ TEST_F(ThreadedGamesServicesTest, TheAchievementsScreenListsTheFolderOverTheGame
   EXPECT_EQ(panel->message(), "Loading...");
   game->Advance(0.6f);  // filled while the game is held
   EXPECT_TRUE(Overlay::HoldsApp());
-  EXPECT_EQ(panel->rows(), (std::vector<std::string>{"Achievement 1   unlocked", "Achievement 2   50 %"}));
+  // Achievements the game never named are numbered: their ids are its settings.
+  EXPECT_EQ(panel->rows(), (std::vector<std::string>{"Achievement 1\tunlocked", "Achievement 2\t50 %"}));
   game->engine->input().PointerDown({30, 30});
   game->Frame();
   game->engine->input().PointerUp({30, 30});
@@ -245,6 +248,52 @@ TEST_F(ThreadedGamesServicesTest, TheAchievementsScreenListsTheFolderOverTheGame
   game->engine->input().KeyDown(Key::Escape);
   game->Advance(2 * kFrame);
   EXPECT_FALSE(Overlay::HoldsApp());
+}
+
+struct ScreenLanguageCase {
+  const char* appLanguage;
+  std::vector<std::string> achievements;
+  std::vector<std::string> board;
+};
+
+TEST_F(ThreadedGamesServicesTest, TheScreensSpeakTheAppsLanguageAndCallEverythingWhatTheGameNamedIt) {
+  const ScreenLanguageCase cases[] = {
+      {"ru",
+       {"Сова\tне получено", "Цыплёнок\tполучено", "Достижение 1\t50 %"},
+       {"Лучший счёт", "  1.  Player (вы)\t420"}},
+      {"tr",
+       {"Baykuş\tkilitli", "Civciv\tkazanıldı", "Başarım 1\t50 %"},
+       {"En yüksek puan", "  1.  Player (siz)\t420"}},
+      // A language the game has no names in: English.
+      {"de", {"Owl\tlocked", "Chick\tunlocked", "Achievement 1\t50 %"}, {"Best score", "  1.  Player (you)\t420"}},
+  };
+  for (const ScreenLanguageCase& c : cases) {
+    SCOPED_TRACE(c.appLanguage);
+    Start();
+    ASSERT_EQ(SignIn(), SignInStatus::Success);
+    // Named in the order the screen lists them; a name given again replaces the first.
+    NameAchievement("ZZachievement-0003", {{"ru", "Сова"}, {"en", "Owl"}, {"tr", "Baykuş"}});
+    NameAchievement("ZZachievement-0001", {{"ru", "?"}, {"en", "?"}, {"tr", "?"}});
+    NameAchievement("ZZachievement-0001", {{"ru", "Цыплёнок"}, {"en", "Chick"}, {"tr", "Civciv"}});
+    NameLeaderboard("board", {{"ru", "Лучший счёт"}, {"en", "Best score"}, {"tr", "En yüksek puan"}});
+    ReportProgress("ZZachievement-0001", 100, nullptr);
+    ReportProgress("ZZachievement-0002", 50, nullptr);
+    ReportScore(420, "board", nullptr);
+    game->Advance(0.6f);
+
+    App::SetAppLanguage(c.appLanguage);
+    ShowAchievementsScreen();
+    game->Advance(0.6f);
+    ASSERT_NE(client().screenOnTop(), nullptr);
+    EXPECT_EQ(client().screenOnTop()->rows(), c.achievements);
+    ShowLeaderboardsScreen();
+    game->Advance(0.6f);
+    ASSERT_NE(client().screenOnTop(), nullptr);
+    EXPECT_EQ(client().screenOnTop()->rows(), c.board);
+    client().screenOnTop()->Close();
+    game->Advance(2 * kFrame);
+  }
+  App::SetAppLanguage("");
 }
 
 TEST_F(ThreadedGamesServicesTest, RequestsUnderWayWhenTheAppStopsAreDroppedSafely) {
