@@ -84,6 +84,11 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   wz::SceneObject* pointsLabelTemplate = nullptr;
   wz::SceneObject* forSpawn = nullptr;
 
+  // A saved field is restored only as far as its restore gives input back
+  // within this many seconds.
+  static constexpr float kLongestRestore = 20.f;
+  // Restored animals hold apart at most this long after the first drop.
+  static constexpr float kLongestSettle = 10.f;
   // Inner bounds of the field box: held animals stay between the walls, and
   // saved animals far outside it are not restored.
   float fieldLeft = -4.8f, fieldRight = 4.8f, fieldBottom = -8.f, fieldTop = 6.5f;
@@ -133,6 +138,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void LoadGame(std::vector<GameFieldData> savedGameField);
   void AddLoadedAnimal(const GameFieldData& animalData);
   void SetSimulatingForLoadedAnimals();
+  // A restored animal joins free play.
+  static void ReleaseLoadedAnimal(Jelly& animal);
   // The field as the save keeps it: every active animal except the held one
   // and those merging away, the results of running merges not yet born, and
   // during a restore the saved records not yet placed. It always matches the
@@ -218,11 +225,22 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;
   // Any animal whose centre is beyond a wall or under the floor's surface.
   void RemoveAnimalsOutsideTheBox();
+  // Restored animals settle until the player has dropped an animal and their
+  // pile has fallen asleep, or kLongestSettle after that first drop (a pile
+  // with a wedged, trembling animal never sleeps): with no input nothing
+  // restored merges.
+  void EndSettlingOnceThePileRests();
+  // Whether a saved animal lay on the floor, a wall or another saved animal
+  // (outlines overlapping), not in the air: one falling as it was saved falls
+  // on as it would have, and merges where it lands.
+  bool LayInThePile(const GameFieldData& d) const;
 
   bool gameIsOver_ = false;
   bool restoring_ = false;
   std::vector<GameFieldData> restoreQueue_;  // the records the running restore places, in order
   size_t restorePlaced_ = 0;
+  bool pileSettling_ = false;  // restored animals are settling
+  float settleUntil_ = -1;     // game time; negative until the first drop after a restore
   struct PendingResult {
     int token;
     GameFieldData record;

@@ -74,6 +74,8 @@ void GameController::DropAnimal() {
   if (dashedLineFromAnimal) dashedLineFromAnimal->object()->SetActive(false);
   if (btChangeAnimalAD) btChangeAnimalAD->interactable = false;
   animal->SetSpawning(false);
+  if (pileSettling_ && settleUntil_ < 0)
+    settleUntil_ = Time::time() + kLongestSettle;  // play moves the pile now
   float d = CheckNearAnimals();
   if (d > 2.0f) {
     animal->SetSimulated(true);

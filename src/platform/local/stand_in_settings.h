@@ -41,6 +41,7 @@ struct StandInSettings {
     double probeTimeoutSeconds = 2.0;
     double fetchTimeoutSeconds = 10.0;
     long long maxBytes = 256 * 1024;
+    Outcome start = Outcome::Success;  // the service's start (and so its sign-in)
     bool operator==(const RemoteSettings&) const = default;
   } remoteSettings;
 
