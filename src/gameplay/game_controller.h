@@ -193,6 +193,10 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // A reward granted by a host: 1 the next-animal choice, 3 the shop's coins.
   void Rewarded(int id);
 
+  // A window of the scene is open and takes the player's input: the field
+  // hears neither the pointer nor the play keys (game_controller_windows.cpp).
+  bool WindowHoldsInput() const;
+
  private:
   // Shared by the sections.
   static PlayerStatsStorage& Stats();
