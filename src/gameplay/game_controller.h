@@ -4,6 +4,7 @@
 // labels current, shows the merge effects, watches the start line for game
 // over, and saves and restores the field. One class over several files, one
 // per section below (game_controller_<section>.cpp).
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -222,8 +223,14 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;
   // Any animal whose centre is beyond a wall or under the floor's surface.
   void RemoveAnimalsOutsideTheBox();
+  // Logs, once a scene, when its first held animal has been drawn.
+  void NoteFirstAnimalShown();
 
   bool gameIsOver_ = false;
+  // The frame that spawned the scene's first held animal, and whether the
+  // log has said when it was on screen.
+  int64_t firstHeldFrame_ = -1;
+  bool firstHeldShown_ = false;
   bool restoring_ = false;
   std::vector<GameFieldData> restoreQueue_;  // the records the running restore places, in order
   size_t restorePlaced_ = 0;

@@ -52,6 +52,7 @@ void GameController::OnUpdate() {
   timeForSaveCloud -= dt;
   timeForAd -= dt;
   RemoveAnimalsOutsideTheBox();
+  NoteFirstAnimalShown();
 
   Input& in = Engine::Get().input();
   if (in.GetKeyDown(Key::Escape)) {
