@@ -144,7 +144,19 @@ Engine::~Engine() {
   gEngine = nullptr;
 }
 
-void Engine::SetRecord(std::unique_ptr<GameRecord> record) { record_ = std::move(record); }
+void Engine::SetRecord(std::unique_ptr<GameRecord> record) {
+  record_ = std::move(record);
+  if (!record_) return;
+  // A recorded game runs in step in the window as headless: what the disk
+  // and the services' threads do lands in the same frames, whatever their
+  // speed, so a recording made one way replays the other. Its adverts close
+  // as they did where it was recorded: by themselves headless, by the
+  // player's recorded tap in a window.
+  if (impl_->saveWriter) impl_->saveWriter->KeepInStep();
+  const bool recordedHeadless =
+      record_->replaying() ? record_->recordedHeadless().value_or(config_.headless) : config_.headless;
+  impl_->standIns->KeepInStep(recordedHeadless);
+}
 
 std::string Engine::AssetPath(const std::string& relative) const {
   if (config_.assetsDir.empty()) return relative;

@@ -255,6 +255,7 @@ std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::str
         r->build_ = j.value("build", "");
         r->version_ = j.value("version", "");
         r->language_ = j.value("language", "");
+        if (j.contains("headless") && j["headless"].is_boolean()) r->headless_ = j["headless"].get<bool>();
         if (j.contains("output") && j["output"].is_array() && j["output"].size() == 2)
           r->output_ = {j["output"][0].get<float>(), j["output"][1].get<float>()};
         if (j.contains("data") && j["data"].is_object()) {
@@ -355,9 +356,13 @@ bool GameRecord::FrameStarts(Engine& engine, float& realDt) {
       // The header, now that the engine can say what it draws on.
       output_ = OutputSize();
       language_ = engine.SystemLanguage();
-      Json h = {{"wobble_record", kFormat}, {"version", App::Version()},
-                {"build", build_},          {"seed", seed_},
-                {"language", language_},    {"output", {output_.x, output_.y}}};
+      Json h = {{"wobble_record", kFormat},
+                {"version", App::Version()},
+                {"build", build_},
+                {"seed", seed_},
+                {"language", language_},
+                {"output", {output_.x, output_.y}},
+                {"headless", engine.config().headless}};
       Json data = Json::object();
       for (const auto& [name, bytes] : files_)
         data[name] = crypto::Base64Encode(crypto::Bytes(bytes.begin(), bytes.end()));

@@ -30,7 +30,7 @@ const char* Name(SignInStatus s) {
 LocalGamesServices::LocalGamesServices(StandInSettings::GamesServices settings, const std::string& dataDir,
                                        bool headless)
     : settings_(std::move(settings)),
-      headless_(headless),
+      steady_(headless),
       cloud_(settings_.cloudDir.empty() ? dataDir + "/cloud" : settings_.cloudDir) {}
 
 void LocalGamesServices::Record(std::string call, const std::string& logged) {
@@ -70,7 +70,7 @@ void LocalGamesServices::Tick(double now) {
       if (!jobs_.front()->done) {
         // Headless runs hear every answer at its time; a window waits for
         // the file work instead of the frame.
-        if (!headless_) break;
+        if (!steady_) break;
         lock.unlock();
         bool idle = thread_.WaitIdle(std::chrono::seconds(5));
         lock.lock();
