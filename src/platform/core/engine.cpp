@@ -268,6 +268,7 @@ void Engine::Frame(float unscaledDt) {
   }
 
   FrameTimes::Sample sample;
+  sample.frame = e.frameCount;
   auto lap = [&, last = started]() mutable {
     Clock::time_point now = Clock::now();
     float ms = std::chrono::duration<float, std::milli>(now - last).count();
