@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -216,6 +218,15 @@ void DrawFrame(Engine::Impl& e, Renderer& r) {
 
 }  // namespace
 
+namespace {
+// The processor time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+}  // namespace
+
 void Engine::Frame(float unscaledDt) {
   // A replay runs the recorded time step with the recorded input, and ends
   // when it has no frame left.
@@ -226,6 +237,7 @@ void Engine::Frame(float unscaledDt) {
   using Clock = std::chrono::steady_clock;
   const bool timed = config_.frameTimes;
   const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
+  const double cpuStarted = timed ? ThreadCpuMs() : 0;
   Impl& e = *impl_;
   e.frameCount++;
   // An overlay opened during the last frame holds the app from this one on.
@@ -275,7 +287,17 @@ void Engine::Frame(float unscaledDt) {
     last = now;
     return ms;
   };
-  if (timed) sample.logicMs = lap();
+  double cpuLap = cpuStarted;
+  auto cpu = [&] {
+    const double now = ThreadCpuMs();
+    const float ms = float(now - cpuLap);
+    cpuLap = now;
+    return ms;
+  };
+  if (timed) {
+    sample.logicMs = lap();
+    sample.logicCpuMs = cpu();
+  }
   if (renderer_) {
     physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
     // Headless runs draw only when a picture is asked for.
@@ -293,7 +315,9 @@ void Engine::Frame(float unscaledDt) {
   e.ApplySceneLoad();
   if (record_) record_->FrameEnds(*this);
   if (timed) {
+    cpu();                    // the drawing and presenting are not logic
     sample.logicMs += lap();  // end-of-frame destruction and scene change
+    sample.logicCpuMs += cpu();
     frameTimes_.Add(sample);
   }
 }

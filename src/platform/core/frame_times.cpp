@@ -17,6 +17,8 @@ double PartOf(const FrameTimes::Sample& s, FrameTimes::Part part) {
   switch (part) {
     case FrameTimes::Part::Logic:
       return s.logicMs;
+    case FrameTimes::Part::LogicCpu:
+      return s.logicCpuMs;
     case FrameTimes::Part::Draw:
       return s.drawMs;
     case FrameTimes::Part::Present:
@@ -52,8 +54,9 @@ std::string FrameTimes::Summary() const {
     return fmt::format("{} p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms (frame {})", name, Percentile(p, 50),
                        Percentile(p, 99), Percentile(p, 100), longest ? longest->frame : 0);
   };
-  return fmt::format("{} frames: {}; {}; {}; {}", samples_.size(), part("total", Part::Total),
-                     part("logic", Part::Logic), part("draw", Part::Draw), part("present", Part::Present));
+  return fmt::format("{} frames: {}; {}; {}; {}; {}", samples_.size(), part("total", Part::Total),
+                     part("logic", Part::Logic), part("logic on the processor", Part::LogicCpu),
+                     part("draw", Part::Draw), part("present", Part::Present));
 }
 
 }  // namespace wz
