@@ -4,6 +4,7 @@
 // labels current, shows the merge effects, watches the start line for game
 // over, and saves and restores the field. One class over several files, one
 // per section below (game_controller_<section>.cpp).
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -200,6 +201,10 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // A reward granted by a host: 1 the next-animal choice, 3 the shop's coins.
   void Rewarded(int id);
 
+  // A window of the scene is open and takes the player's input: the field
+  // hears neither the pointer nor the play keys (game_controller_windows.cpp).
+  bool WindowHoldsInput() const;
+
  private:
   // Shared by the sections.
   static PlayerStatsStorage& Stats();
@@ -234,8 +239,14 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // (outlines overlapping), not in the air: one falling as it was saved falls
   // on as it would have, and merges where it lands.
   bool LayInThePile(const GameFieldData& d) const;
+  // Logs, once a scene, when its first held animal has been drawn.
+  void NoteFirstAnimalShown();
 
   bool gameIsOver_ = false;
+  // The frame that spawned the scene's first held animal, and whether the
+  // log has said when it was on screen.
+  int64_t firstHeldFrame_ = -1;
+  bool firstHeldShown_ = false;
   bool restoring_ = false;
   std::vector<GameFieldData> restoreQueue_;  // the records the running restore places, in order
   size_t restorePlaced_ = 0;

@@ -43,6 +43,13 @@ class FileStore {
   static void RunAfterSaves(std::function<void()> job);
   // Returns once every save asked for so far is on disk, or failed and said so.
   static void WaitForSaves();
+  // Stretches the keys of the files in `dir` under `password` on threads of
+  // their own, so that the loads at start find them ready: each key takes
+  // milliseconds (20 000 rounds of PBKDF2), and a start loads several files
+  // in its first frame. A load whose key is still being stretched waits for it.
+  static void PrepareKeys(const std::string& dir, const std::string& password);
+  // How many keys this process has stretched (each password and salt once).
+  static size_t KeysStretched();
   // Runs `action` on the main thread once every save asked for so far is on
   // disk: at once when nothing is being written, else at the start of the
   // first frame after, in the order asked. Headless runs wait for the disk

@@ -79,7 +79,7 @@ struct StandInSettings {
     SignInAnswer signIn = SignInAnswer::Success;             // silent sign-in
     SignInAnswer interactiveSignIn = SignInAnswer::Success;  // the sign-in the player is asked for
     bool networkLoss = false;
-    double latencySeconds = 0.3;
+    double latencySeconds = 0;  // each answer comes this long after its request (engine clock)
     bool operator==(const GamesServices&) const = default;
   } gamesServices;
 
