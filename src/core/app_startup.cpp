@@ -7,8 +7,8 @@
 #include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "monetisation/advert_manager.h"
-#include "platform/data_folder.h"
 #include "platform/file_store.h"
+#include "platform/host.h"
 #include "platform/log.h"
 #include "services/play_games_helper_object_my.h"
 
@@ -21,11 +21,12 @@ void AppStartup::ResetProcessState() {
 
 AppStartup::AppStartup(wz::EngineConfig config) {
   ResetProcessState();
+  std::unique_ptr<wz::Host> host = wz::MakeHost(config);
   // While the window opens and the content loads, the keys of the saves are
   // stretched for the loads of the first frame.
-  wz::FileStore::PrepareKeys(config.dataDir.empty() ? wz::DefaultDataDir() : config.dataDir,
-                             GameManager::StoragePassword());
-  engine_ = std::make_unique<wz::Engine>(std::move(config));
+  wz::FileStore::PrepareKeys(config.dataDir.empty() ? host->DefaultDataFolder() : config.dataDir,
+                             GameManager::StoragePassword(), host->executor());
+  engine_ = std::make_unique<wz::Engine>(std::move(config), std::move(host));
   try {
     GameContent::Load(engine_->assetsDir());
   } catch (const std::exception& e) {

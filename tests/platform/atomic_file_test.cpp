@@ -1,6 +1,6 @@
 // Replacing a file whole: private files, a temporary file per writer, and
 // the clean-up of what a killed writer left.
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/headless/silent_device.h"
 #include "platform/log.h"
+#include "platform/sdl/mixer_device.h"
+#include "platform/tasks.h"
 
 namespace {
 
@@ -64,13 +67,14 @@ class ThreadedMixerTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    device_ = wz::MakeMixerDevice();
+    device_ = wz::MakeMixerDevice(*threads_);
     ASSERT_NE(device_, nullptr);
   }
   void TearDown() override {
     device_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  std::unique_ptr<wz::Executor> threads_ = wz::MakeThreadExecutor();
   std::unique_ptr<wz::AudioDevice> device_;
 };
 
@@ -134,7 +138,8 @@ TEST_P(BadFile, GivesNullAndWarningNamingTheFile) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
   }
   {
-    auto dev = mixer ? wz::MakeMixerDevice() : wz::MakeSilentDevice();
+    auto threads = wz::MakeThreadExecutor();
+    auto dev = mixer ? wz::MakeMixerDevice(*threads) : wz::MakeSilentDevice();
     ASSERT_NE(dev, nullptr);
     ScratchDir dir;
     const std::string bad[] = {

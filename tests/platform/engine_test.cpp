@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
@@ -44,7 +45,7 @@ class EngineTest : public ::testing::Test {
     c.render = false;
     c.audio = false;
     c.dataDir = dir.path();
-    engine = std::make_unique<Engine>(c);
+    engine = std::make_unique<Engine>(c, MakeHost(c));
     SceneManager::Register("A", 0, [this](Scene&) { if (buildA) buildA(); });
     SceneManager::Register("B", 1, [this](Scene&) { if (buildB) buildB(); });
   }

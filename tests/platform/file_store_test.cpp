@@ -18,6 +18,7 @@
 
 #include "platform/crypto.h"
 #include "platform/log.h"
+#include "platform/tasks.h"
 #include "support/hostile_input.h"
 
 namespace wz {
@@ -302,25 +303,40 @@ class ThreadedFileStoreKeys : public FileStoreTest {
     }
   }
   test::TempDir empty_;
+  std::unique_ptr<Executor> threads_ = MakeThreadExecutor();
 };
 
 TEST_F(ThreadedFileStoreKeys, PreparedKeysAreReadyForTheLoads) {
   const auto names = SealedFiles(4);
   WriteBytes(PathOf("other"), Bytes(64, 7));  // no file of ours: nothing to stretch
   const size_t before = FileStore::KeysStretched();
-  FileStore::PrepareKeys(dir_, kPassword);
-  FileStore::PrepareKeys(empty_.path(), kPassword);  // waits for the first's threads
+  FileStore::PrepareKeys(dir_, kPassword, *threads_);
+  FileStore::PrepareKeys(empty_.path(), kPassword, *threads_);  // waits for the first's threads
   EXPECT_EQ(FileStore::KeysStretched() - before, 4u);
   ExpectEachLoads(names);
   EXPECT_EQ(FileStore::KeysStretched() - before, 4u) << "a load stretched a key again";
 }
 
+// A host without threads stretches nothing ahead: each load stretches its own
+// key when it comes, and reads the same.
+TEST_F(ThreadedFileStoreKeys, WithoutThreadsNothingIsStretchedAheadAndTheLoadsStillRead) {
+  const auto names = SealedFiles(3);
+  auto inline_ = MakeInlineExecutor();
+  const size_t before = FileStore::KeysStretched();
+  FileStore::PrepareKeys(dir_, kPassword, *inline_);
+  inline_->RunReady();
+  FileStore::PrepareKeys(empty_.path(), kPassword, *inline_);
+  EXPECT_EQ(FileStore::KeysStretched() - before, 0u);
+  ExpectEachLoads(names);
+  EXPECT_EQ(FileStore::KeysStretched() - before, 3u);
+}
+
 TEST_F(ThreadedFileStoreKeys, ALoadWhileItsKeyIsStretchedWaitsForItInsteadOfStretchingItAgain) {
   const auto names = SealedFiles(4);
   const size_t before = FileStore::KeysStretched();
-  FileStore::PrepareKeys(dir_, kPassword);
+  FileStore::PrepareKeys(dir_, kPassword, *threads_);
   ExpectEachLoads(names);  // at once, while the threads run
-  FileStore::PrepareKeys(empty_.path(), kPassword);
+  FileStore::PrepareKeys(empty_.path(), kPassword, *threads_);
   EXPECT_EQ(FileStore::KeysStretched() - before, 4u);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
@@ -52,7 +53,7 @@ class FrameListsTest : public ::testing::Test {
     c.drawHeadless = true;  // every frame draws, as a window does
     c.audio = false;
     c.dataDir = dir.path();
-    engine = std::make_unique<Engine>(c);
+    engine = std::make_unique<Engine>(c, MakeHost(c));
     SceneManager::Register("S", 0, [](Scene&) { SceneObject::Create("Camera")->AddComponent<Camera>(); });
     engine->StartScene("S");
   }

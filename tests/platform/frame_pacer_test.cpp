@@ -1,6 +1,6 @@
 // Frame pacing on a clock of its own: vsync at the target rate paces alone,
 // anything else sleeps until the next frame is due, never spins.
-#include "platform/core/frame_pacer.h"
+#include "platform/desktop/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window-state file and where a window opens: a round trip, damaged
 // files, and saved places that no display shows any more.
-#include "platform/core/window_state.h"
+#include "platform/sdl/window_state.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/host.h"
 #include "support/temp_dir.h"
 
 namespace test {
@@ -34,7 +35,7 @@ struct HeadlessEngine {
     c.seed = 7;
     c.dataDir = dir.path();
     c.assetsDir = std::move(o.assets);
-    engine = std::make_unique<wz::Engine>(c);
+    engine = std::make_unique<wz::Engine>(c, wz::MakeHost(c));
     wz::SceneManager::Register("Test", 0, [](wz::Scene&) {});
     engine->StartScene("Test");
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/host.h"
 #include "support/temp_dir.h"
 
 namespace test {
@@ -20,7 +21,7 @@ struct WindowEngine {
     config.headless = false;
     config.audio = false;
     config.dataDir = dir.path();
-    engine = std::make_unique<wz::Engine>(config);
+    engine = std::make_unique<wz::Engine>(config, wz::MakeHost(config));
     wz::SceneManager::Register("Window", 0, [](wz::Scene&) {});
   }
   TempDir dir;

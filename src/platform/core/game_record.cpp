@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/core/engine_impl.h"
 #include "platform/core/output_size.h"
 #include "platform/crypto.h"

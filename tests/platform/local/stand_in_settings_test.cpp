@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/device.h"
+#include "platform/host.h"
 #include "platform/local/local_ad_network.h"
 #include "platform/log.h"
 #include "support/hostile_input.h"
@@ -201,12 +202,12 @@ TEST(StandInSettingsTest, TheEngineReadsSettingsJsonInTheDataFolderOrTheFileItIs
   c.dataDir = data.path();
   c.standInsFile = file;
   {
-    Engine engine(c);
+    Engine engine(c, MakeHost(c));
     EXPECT_DOUBLE_EQ(Current().settings().ads.fillRate, 0) << "the file given wins over the data folder's";
   }
   c.standInsFile = elsewhere.path() + "/missing.json";
   log::Capture log;
-  Engine engine(c);
+  Engine engine(c, MakeHost(c));
   EXPECT_TRUE(log.Contains(log::Level::Error, "missing.json cannot be read"));
   EXPECT_DOUBLE_EQ(Current().settings().ads.fillRate, 1.0);
 }

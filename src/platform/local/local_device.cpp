@@ -1,13 +1,12 @@
-#include "platform/device.h"
+#include "platform/local/local_device.h"
 
 #include <sys/utsname.h>
 
 #include <fstream>
 #include <string>
 
-#include "platform/local/stand_ins.h"
 
-namespace wz::device {
+namespace wz::local {
 namespace {
 
 std::string FirstLine(const char* path) {
@@ -49,14 +48,12 @@ std::string PlatformOperatingSystem() {
 
 }  // namespace
 
-std::string Model() {
-  const std::string& set = local::CurrentSettings().device.model;
-  return set.empty() ? PlatformModel() : set;
+std::string LocalDevice::Model() const {
+  return settings_.model.empty() ? PlatformModel() : settings_.model;
 }
 
-std::string OperatingSystem() {
-  const std::string& set = local::CurrentSettings().device.operatingSystem;
-  return set.empty() ? PlatformOperatingSystem() : set;
+std::string LocalDevice::OperatingSystem() const {
+  return settings_.operatingSystem.empty() ? PlatformOperatingSystem() : settings_.operatingSystem;
 }
 
-}  // namespace wz::device
+}  // namespace wz::local

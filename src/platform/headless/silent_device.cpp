@@ -6,8 +6,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/audio.h"
-#include "platform/core/sound_file.h"
+#include "platform/headless/silent_device.h"
+#include "platform/sound_file.h"
 #include "platform/log.h"
 
 namespace wz {

@@ -1,10 +1,10 @@
-#include "platform/core/window_state.h"
+#include "platform/sdl/window_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "platform/json.h"
 #include "platform/log.h"

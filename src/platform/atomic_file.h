@@ -3,6 +3,7 @@
 // the complete new one: the bytes go to a temporary file of their own
 // ("<path>.<pid>-XXXXXX.tmp", private to the user), reach the disk, and a
 // rename puts them in place.
+#include <cstdint>
 #include <string>
 
 namespace wz {
@@ -11,6 +12,9 @@ namespace wz {
 // is removed then and the old file stays as it was. Each call writes its own
 // temporary file, so writers in other threads or processes never share one.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// How many files WriteFileAtomically has put in place in this process, on any
+// thread (the engine tells its host when the data folder changed).
+uint64_t FilesReplacedSoFar();
 
 // Removes the temporary files in `dir` that a killed writer left behind
 // (their process is gone). Returns how many were removed.

@@ -1,9 +1,10 @@
 // Sound through SDL_mixer. Every clip is decoded whole into a Mix_Chunk, so
 // music and effects alike play on mixer channels whose volume can change
 // while they play (fades between tracks are volume tweens on a voice). The
-// decoding runs on a thread of the device's own, in the order the clips were
-// loaded, so a start does not wait for its music (tens of milliseconds for a
-// long track); a clip played before it is decoded waits for it then.
+// decoding runs on a lane of the device's own (a thread), in the order the
+// clips were loaded, so a start does not wait for its music (tens of
+// milliseconds for a long track); a clip played before it is decoded waits
+// for it then. A host without threads decodes each clip as it is loaded.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -21,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/core/sound_file.h"
+#include "platform/sdl/mixer_device.h"
+#include "platform/sound_file.h"
 #include "platform/log.h"
 
 namespace wz {
@@ -37,59 +38,41 @@ int ToMixVolume(float v) {
 
 float Clamp01(float v) { return v >= 0 ? std::min(v, 1.f) : 0.f; }
 
-// The device's decoding thread: files in, chunks out, one after the other.
+// The device's decoding lane: files in, chunks out, one after the other.
 class Decoder {
  public:
-  Decoder() : thread_([this] { Loop(); }) {}
+  explicit Decoder(Executor& executor)
+      : lane_(executor.threads() ? executor.NewLane("sound decoding") : nullptr) {}
   // Files still waiting are dropped (their chunks stay empty); the one being
   // decoded is finished, so nothing decodes once the mixer has closed.
   ~Decoder() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      for (Task& t : tasks_) t.chunk.set_value(nullptr);
-      tasks_.clear();
-    }
-    wake_.notify_one();
-    thread_.join();
+    if (lane_) lane_->Stop();
   }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
   std::shared_future<Mix_Chunk*> Decode(std::string path) {
-    Task task{std::move(path), {}};
-    std::shared_future<Mix_Chunk*> chunk = task.chunk.get_future().share();
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    wake_.notify_one();
+    auto task = std::make_shared<Task>();
+    std::shared_future<Mix_Chunk*> chunk = task->chunk.get_future().share();
+    if (!lane_ || !lane_->Run([task, path = std::move(path)] { task->Set(Mix_LoadWAV(path.c_str())); }))
+      task->Set(lane_ ? nullptr : Mix_LoadWAV(path.c_str()));
     return chunk;
   }
 
  private:
+  // A decoding that is dropped unrun leaves an empty chunk, never a broken promise.
   struct Task {
-    std::string path;
     std::promise<Mix_Chunk*> chunk;
-  };
-  void Loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      Task task = std::move(tasks_.front());
-      tasks_.pop_front();
-      lock.unlock();
-      task.chunk.set_value(Mix_LoadWAV(task.path.c_str()));
-      lock.lock();
+    bool set = false;
+    void Set(Mix_Chunk* c) {
+      chunk.set_value(c);
+      set = true;
     }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> tasks_;
-  bool stopping_ = false;
-  std::thread thread_;  // last: starts once the rest is ready
+    ~Task() {
+      if (!set) chunk.set_value(nullptr);
+    }
+  };
+  std::unique_ptr<TaskLane> lane_;
 };
 
 class MixerClip : public AudioClip {
@@ -124,7 +107,7 @@ class MixerClip : public AudioClip {
 
 class MixerDevice : public AudioDevice {
  public:
-  explicit MixerDevice(bool ownsSubsystem) : ownsSubsystem_(ownsSubsystem) {
+  MixerDevice(bool ownsSubsystem, Executor& executor) : ownsSubsystem_(ownsSubsystem), decoder_(std::make_unique<Decoder>(executor)) {
     channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), -1);
   }
   ~MixerDevice() override {
@@ -219,7 +202,7 @@ class MixerDevice : public AudioDevice {
   }
 
   bool ownsSubsystem_;
-  std::unique_ptr<Decoder> decoder_ = std::make_unique<Decoder>();
+  std::unique_ptr<Decoder> decoder_;
   std::vector<int> channelVoice_;
   std::unordered_map<int, int> voiceChannel_;
   int nextVoice_ = 1;
@@ -227,7 +210,7 @@ class MixerDevice : public AudioDevice {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> MakeMixerDevice() {
+std::unique_ptr<AudioDevice> MakeMixerDevice(Executor& executor) {
   const bool ownsSubsystem = SDL_WasInit(SDL_INIT_AUDIO) == 0;
   if (ownsSubsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::Warning("No sound: {}", SDL_GetError());
@@ -240,7 +223,7 @@ std::unique_ptr<AudioDevice> MakeMixerDevice() {
     if (ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  return std::make_unique<MixerDevice>(ownsSubsystem);
+  return std::make_unique<MixerDevice>(ownsSubsystem, executor);
 }
 
 }  // namespace wz

@@ -1,4 +1,4 @@
-#include "platform/local/http_worker.h"
+#include "platform/net/http_worker.h"
 
 #include <curl/curl.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/app.h"
 
-namespace wz::local {
+namespace wz::net {
 namespace {
 
 void GlobalInit() {
@@ -194,4 +194,4 @@ HttpResult HttpWorker::Fetch(const std::string& url, double timeoutSeconds, long
   return r;
 }
 
-}  // namespace wz::local
+}  // namespace wz::net

@@ -1,6 +1,4 @@
-// The application services on SDL.
-#include <SDL.h>
-
+// The application services: the platform's part goes to the engine's host.
 #include <time.h>
 #include <unistd.h>
 
@@ -13,23 +11,16 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/host.h"
 
 namespace wz {
 
-void App::SetScreenNeverSleeps(bool on) {
-  if (on)
-    SDL_DisableScreenSaver();
-  else
-    SDL_EnableScreenSaver();
-}
+void App::SetScreenNeverSleeps(bool on) { Engine::Get().host().SetScreenNeverSleeps(on); }
 
 std::string App::SystemLanguage() const {
   if (!systemLanguageOverride_.empty()) return systemLanguageOverride_;
-  std::string code = "en";
-  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    if (locales[0].language) code = locales[0].language;
-    SDL_free(locales);
-  }
+  std::string code = Engine::Get().host().SystemLanguage();
   std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::tolower(c); });
   return code;
 }
@@ -73,11 +64,12 @@ double App::SecondsSinceProcessStart() {
 }
 
 bool App::OpenURL(const std::string& url) {
-  if (keepURLs_) {
+  Host& host = Engine::Get().host();
+  if (!host.showsURLs()) {
     openedURLs_.push_back(url);
     return true;
   }
-  return SDL_OpenURL(url.c_str()) == 0;
+  return host.OpenURL(url);
 }
 
 }  // namespace wz
