@@ -23,7 +23,7 @@
 #include "platform/file_read.h"
 #include "platform/input.h"
 #include "platform/json.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"

@@ -17,7 +17,7 @@
 
 #include "platform/ads.h"
 #include "platform/engine.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/tasks.h"
 
 namespace wz::local {

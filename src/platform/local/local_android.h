@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/android.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 
 namespace wz::local {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 
 namespace wz::local {
 

@@ -23,7 +23,7 @@
 #include "platform/games_services.h"
 #include "platform/local/cloud_folder.h"
 #include "platform/local/request_queue.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/tasks.h"
 
 namespace wz::local {

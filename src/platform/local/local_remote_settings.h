@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/http.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/remote_settings.h"
 
 namespace wz::local {

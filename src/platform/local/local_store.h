@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/store.h"
 
 namespace wz::local {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/http.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/web.h"
 
 namespace wz::local {

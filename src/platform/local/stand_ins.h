@@ -10,7 +10,7 @@
 
 #include "platform/app.h"
 #include "platform/http.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/tasks.h"
 
 namespace wz::local {

@@ -1,6 +1,6 @@
 // The stand-in settings file: defaults, every key taken over them, and what
 // is wrong in a file reported once and ignored.
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,9 @@
 // "settings.json" in the data folder or the file given by --stand-ins, with
 // a section per service. Every key has a default (README.md lists them), so
 // an empty or missing file gives the ordinary case: adverts fill, purchases
-// go through, sign-in succeeds, and nothing is sent anywhere.
+// go through, sign-in succeeds, and nothing is sent anywhere. The stand-ins
+// (local/) read it when their host opens; recordings keep it beside the data
+// folder and say when a replay runs on others (game_record.h).
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 
 #include <functional>
 #include <optional>
