@@ -41,7 +41,12 @@ std::string AssetPath(const HostStart& start, const std::string& relative) {
 }
 }  // namespace
 
-DesktopHost::DesktopHost() : executor_(MakeThreadExecutor()), http_(std::make_shared<net::HttpWorker>()) {}
+DesktopHost::DesktopHost(std::unique_ptr<Executor> executor, std::shared_ptr<HttpClient> http)
+    : executor_(std::move(executor)), http_(std::move(http)) {}
+
+WindowHost::WindowHost() : DesktopHost(MakeThreadExecutor(), std::make_shared<net::HttpWorker>()) {}
+
+HeadlessHost::HeadlessHost() : DesktopHost(MakeThreadExecutor(), std::make_shared<net::HttpWorker>()) {}
 
 DesktopHost::~DesktopHost() = default;
 

@@ -43,7 +43,9 @@ class DesktopHost : public Host {
   local::StandIns& standIns() { return *standIns_; }
 
  protected:
-  DesktopHost();
+  // Lanes on threads and libcurl, unless told otherwise (a test runs the
+  // headless host on lanes without threads).
+  DesktopHost(std::unique_ptr<Executor> executor, std::shared_ptr<HttpClient> http);
   // The stand-ins, and the services they give.
   void OpenServices(const HostStart& start);
 
@@ -62,6 +64,9 @@ class DesktopHost : public Host {
 // vsync or the target frame rate.
 class WindowHost final : public DesktopHost {
  public:
+  WindowHost();
+  WindowHost(std::unique_ptr<Executor> executor, std::shared_ptr<HttpClient> http)
+      : DesktopHost(std::move(executor), std::move(http)) {}
   void Open(const HostStart& start) override;
   bool OpenURL(const std::string& url) override;
   bool showsURLs() const override { return true; }
@@ -72,6 +77,9 @@ class WindowHost final : public DesktopHost {
 // only when a picture is asked for, plays no sound, opens no browser.
 class HeadlessHost final : public DesktopHost {
  public:
+  HeadlessHost();
+  HeadlessHost(std::unique_ptr<Executor> executor, std::shared_ptr<HttpClient> http)
+      : DesktopHost(std::move(executor), std::move(http)) {}
   void Open(const HostStart& start) override;
   bool OpenURL(const std::string&) override { return true; }
   bool showsURLs() const override { return false; }

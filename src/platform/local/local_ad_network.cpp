@@ -254,10 +254,12 @@ void LocalAdNetwork::Deliver(std::function<void(const Listeners&)> event) {
 }
 
 void LocalAdNetwork::Tick(double now) {
-  if (steady_ && !thread_->WaitIdle(std::chrono::seconds(5)))
-    log::Warning("Local ads: the network's thread is still busy after 5 s");
   for (Slot* s : {&interstitial_, &rewarded_})
     if (s->loading && now + 1e-9 >= s->loadEnds) FinishLoad(*s);
+  // What the frames before handed the thread, and the loads that end now,
+  // reach the game in this frame.
+  if (steady_ && !thread_->WaitIdle(std::chrono::seconds(5)))
+    log::Warning("Local ads: the network's thread is still busy after 5 s");
 }
 
 void LocalAdNetwork::Stop() { thread_->Stop(); }

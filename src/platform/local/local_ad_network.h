@@ -6,8 +6,9 @@
 // themselves after "ads.headlessCloseSeconds"); a rewarded video has played to
 // its end after "ads.videoSeconds". Every request is recorded, and every event
 // goes to its listener on the network's own thread. Headless frames (and a
-// recorded game's) first wait for that thread to deliver what the frames
-// before handed it, so a run hears its events in the same frames every time.
+// recorded game's) wait for that thread to deliver what the frames before
+// handed it and what the loads ending in the frame give, so a run hears its
+// events in the same frames every time.
 #include <cstdint>
 #include <memory>
 #include <mutex>
