@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "fake_renderer.h"
+#include "platform/fake_renderer.h"
 #include "platform/vertical_layout.h"
-#include "ui_scene.h"
+#include "platform/ui_scene.h"
 
 namespace wz {
 namespace {

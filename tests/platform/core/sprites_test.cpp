@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "fake_renderer.h"
+#include "platform/fake_renderer.h"
 #include "support/expect_near.h"
 #include "platform/engine.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui_scene.h"
+#include "platform/ui_scene.h"
 
 namespace wz {
 namespace {

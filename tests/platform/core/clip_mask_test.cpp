@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "fake_renderer.h"
+#include "platform/fake_renderer.h"
 #include "platform/ui.h"
 #include "support/expect_near.h"
-#include "ui_scene.h"
+#include "platform/ui_scene.h"
 
 namespace wz {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "fake_renderer.h"
+#include "platform/fake_renderer.h"
 #include "platform/app.h"
 #include "support/temp_dir.h"
 #include "support/window_engine.h"

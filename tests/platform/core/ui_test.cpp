@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "fake_renderer.h"
+#include "platform/fake_renderer.h"
 #include "support/expect_near.h"
 #include "platform/input.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "ui_scene.h"
+#include "platform/ui_scene.h"
 
 namespace wz {
 namespace {

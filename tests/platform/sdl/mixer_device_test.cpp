@@ -1,65 +1,24 @@
+// Sound through SDL_mixer: clips decoded on the device's lane, voices whose
+// volume changes while they play; and what both devices do with a file that
+// is no sound.
+#include "platform/sdl/mixer_device.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_files.h"
 #include "platform/headless/silent_device.h"
 #include "platform/log.h"
-#include "platform/sdl/mixer_device.h"
 #include "platform/tasks.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kSounds = std::string(WOBBLE_ASSETS_DIR) + "/sounds/";
-
-class ScratchDir {
- public:
-  ScratchDir() : path_(fs::temp_directory_path() / ("wz_audio_" + std::to_string(::getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string p = (path_ / name).string();
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A mono 16-bit WAV of the given length, a quiet sine.
-std::string Wav(int rate, int frames) {
-  std::string out;
-  auto put = [&](uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  out += "RIFF";
-  put(36 + frames * 2, 4);
-  out += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-  out += "data";
-  put(frames * 2, 4);
-  for (int i = 0; i < frames; ++i) put(static_cast<uint16_t>(static_cast<int16_t>((i % 50) * 40 - 1000)), 2);
-  return out;
-}
+using namespace test::audio;
 
 // The mixer decodes on a thread of its own.
 class ThreadedMixerTest : public ::testing::Test {
@@ -78,57 +37,6 @@ class ThreadedMixerTest : public ::testing::Test {
   std::unique_ptr<wz::AudioDevice> device_;
 };
 
-TEST(SilentAudioDevice, RecordsPlaysInOrderWithClampedVolumes) {
-  auto dev = wz::MakeSilentDevice();
-  EXPECT_TRUE(dev->silent());
-  auto clip = dev->Load(kSounds + "merge.ogg");
-  ASSERT_NE(clip, nullptr);
-  EXPECT_EQ(clip->name, "merge");
-
-  const struct {
-    float volume;
-    bool loop;
-    float recorded;
-  } cases[] = {{0.4f, false, 0.4f}, {-0.5f, true, 0.f}, {1.7f, false, 1.f}, {1.f, true, 1.f}, {0.f, false, 0.f}};
-  int last = 0;
-  for (const auto& c : cases) {
-    const int voice = dev->Play(*clip, c.volume, c.loop);
-    EXPECT_GT(voice, last);
-    last = voice;
-  }
-  ASSERT_EQ(dev->history().size(), std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(dev->history()[i].clip, "merge");
-    EXPECT_FLOAT_EQ(dev->history()[i].volume, cases[i].recorded);
-    EXPECT_EQ(dev->history()[i].loop, cases[i].loop);
-  }
-}
-
-TEST(SilentAudioDevice, LoopsPlayUntilStoppedOneShotsEndAtOnce) {
-  auto dev = wz::MakeSilentDevice();
-  auto clip = dev->Load(kSounds + "level.ogg");
-  ASSERT_NE(clip, nullptr);
-  const int music = dev->Play(*clip, 1, true);
-  const int shot = dev->Play(*clip, 1, false);
-  EXPECT_TRUE(dev->IsPlaying(music));
-  EXPECT_FALSE(dev->IsPlaying(shot));
-  dev->SetVolume(music, 0.2f);
-  EXPECT_TRUE(dev->IsPlaying(music));
-  dev->Stop(music);
-  EXPECT_FALSE(dev->IsPlaying(music));
-}
-
-TEST(SilentAudioDevice, ReadsLengthFromWavHeader) {
-  ScratchDir dir;
-  auto dev = wz::MakeSilentDevice();
-  auto clip = dev->Load(dir.Write("beep.wav", Wav(22050, 11025)));
-  ASSERT_NE(clip, nullptr);
-  EXPECT_EQ(clip->name, "beep");
-  EXPECT_NEAR(clip->length(), 0.5f, 1e-4f);
-}
-
-// Both devices turn away what is not a readable sound, and say which file.
 class BadFile : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BadFile, GivesNullAndWarningNamingTheFile) {
@@ -187,6 +95,24 @@ TEST_F(ThreadedMixerTest, LoadsWav) {
   auto clip = device_->Load(dir.Write("beep.wav", Wav(22050, 11025)));
   ASSERT_NE(clip, nullptr);
   EXPECT_NEAR(clip->length(), 0.5f, 0.01f);
+}
+
+// On a host without threads each clip is decoded as it loads, so it plays at
+// once with nothing left for the host to run (a decoding left waiting on the
+// lane would hold the play up for good).
+TEST(MixerWithoutThreads, DecodesEachClipAsItLoads) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  {
+    auto lanes = wz::MakeInlineExecutor();
+    auto device = wz::MakeMixerDevice(*lanes);
+    ASSERT_NE(device, nullptr);
+    auto pop = device->Load(kSounds + "merge.ogg");
+    ASSERT_NE(pop, nullptr);
+    const int voice = device->Play(*pop, 1.f, true);
+    EXPECT_TRUE(device->IsPlaying(voice));
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST_F(ThreadedMixerTest, VoicesPlayChangeVolumeAndStop) {
@@ -268,5 +194,4 @@ TEST_F(ThreadedMixerTest, ClipMayOutliveTheDevice) {
   EXPECT_GT(pop->length(), 0.25f);
   pop.reset();  // frees the chunk after the mixer has closed
 }
-
 }  // namespace

@@ -3,7 +3,7 @@
 // bars reach nothing.
 #include <gtest/gtest.h>
 
-#include "fake_renderer.h"
+#include "platform/fake_renderer.h"
 #include "support/expect_near.h"
 #include "platform/input.h"
 #include "platform/sprites.h"

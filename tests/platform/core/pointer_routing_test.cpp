@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "fake_renderer.h"
+#include "platform/fake_renderer.h"
 #include "platform/slider.h"
 #include "platform/ui.h"
-#include "ui_scene.h"
+#include "platform/ui_scene.h"
 
 namespace wz {
 namespace {
