@@ -165,10 +165,9 @@ class Joint : public Component {
   Joint();
   Joint(const Joint&);
   ~Joint() override;
-  Handle<Body> connectedBody;
+  Ref<Handle<Body>> connectedBody;
   bool collideConnected() const { return collideConnected_; }
   void SetCollideConnected(bool on);
-  void RemapReferences(const CloneMap& map) override { connectedBody = map.Map(connectedBody); }
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;

@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "platform/data_folder.h"
+#include "platform/desktop/desktop_device.h"
 #include "platform/desktop/frame_pacer.h"
 #include "platform/engine.h"
 #include "platform/headless/silent_device.h"
 #include "platform/input.h"
 #include "platform/local/local_ad_network.h"
 #include "platform/local/local_android.h"
-#include "platform/local/local_device.h"
 #include "platform/local/local_games_services.h"
 #include "platform/local/local_remote_settings.h"
 #include "platform/local/local_store.h"
@@ -69,7 +69,8 @@ void DesktopHost::OpenServices(const HostStart& start) {
   services_.embedder = &standIns_->store();
   services_.web = &standIns_->web();
   services_.android = &standIns_->android();
-  services_.device = &standIns_->device();
+  device_ = std::make_unique<DesktopDevice>(standIns_->settings().device);
+  services_.device = device_.get();
 }
 
 void DesktopHost::Tick() {

@@ -20,6 +20,10 @@ class StandIns;
 }  // namespace wz
 
 namespace wz::desktop {
+class DesktopDevice;
+}
+
+namespace wz::desktop {
 
 // What the window and the headless run share.
 class DesktopHost : public Host {
@@ -57,6 +61,7 @@ class DesktopHost : public Host {
   std::unique_ptr<AudioDevice> audio_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<local::StandIns> standIns_;
+  std::unique_ptr<DesktopDevice> device_;
   Services services_;
 };
 

@@ -6,7 +6,6 @@
 
 #include "platform/local/local_ad_network.h"
 #include "platform/local/local_android.h"
-#include "platform/local/local_device.h"
 #include "platform/local/local_games_services.h"
 #include "platform/local/local_remote_settings.h"
 #include "platform/local/local_store.h"
@@ -36,7 +35,6 @@ StandIns::StandIns(const EngineConfig& config, const std::string& dataDir, Execu
   android_ = std::make_unique<LocalAndroid>(settings_.android, headless_);
   games_ = std::make_unique<LocalGamesServices>(settings_.gamesServices, dataDir_, headless_,
                                                 executor.NewLane("games services"));
-  device_ = std::make_unique<LocalDevice>(settings_.device);
   gCurrent = this;
 }
 

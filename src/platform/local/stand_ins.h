@@ -21,7 +21,6 @@ class LocalStore;
 class LocalWeb;
 class LocalAndroid;
 class LocalGamesServices;
-class LocalDevice;
 
 class StandIns {
  public:
@@ -54,7 +53,6 @@ class StandIns {
   LocalWeb& web() { return *web_; }
   LocalAndroid& android() { return *android_; }
   LocalGamesServices& gamesServices() { return *games_; }
-  LocalDevice& device() { return *device_; }
   const std::shared_ptr<HttpClient>& http() { return http_; }
 
  private:
@@ -68,7 +66,6 @@ class StandIns {
   std::unique_ptr<LocalWeb> web_;
   std::unique_ptr<LocalAndroid> android_;
   std::unique_ptr<LocalGamesServices> games_;
-  std::unique_ptr<LocalDevice> device_;
 };
 
 // The running engine's stand-ins (there must be a set).

@@ -7,16 +7,16 @@
 #include "platform/device.h"
 #include "platform/stand_in_settings.h"
 
-namespace wz::local {
+namespace wz::desktop {
 
-class LocalDevice final : public device::Service {
+class DesktopDevice final : public device::Service {
  public:
-  explicit LocalDevice(StandInSettings::Device settings) : settings_(std::move(settings)) {}
+  explicit DesktopDevice(local::StandInSettings::Device settings) : settings_(std::move(settings)) {}
   std::string Model() const override;
   std::string OperatingSystem() const override;
 
  private:
-  StandInSettings::Device settings_;
+  local::StandInSettings::Device settings_;
 };
 
-}  // namespace wz::local
+}  // namespace wz::desktop

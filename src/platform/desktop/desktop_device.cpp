@@ -1,12 +1,11 @@
-#include "platform/local/local_device.h"
+#include "platform/desktop/desktop_device.h"
 
 #include <sys/utsname.h>
 
 #include <fstream>
 #include <string>
 
-
-namespace wz::local {
+namespace wz::desktop {
 namespace {
 
 std::string FirstLine(const char* path) {
@@ -48,12 +47,12 @@ std::string PlatformOperatingSystem() {
 
 }  // namespace
 
-std::string LocalDevice::Model() const {
+std::string DesktopDevice::Model() const {
   return settings_.model.empty() ? PlatformModel() : settings_.model;
 }
 
-std::string LocalDevice::OperatingSystem() const {
+std::string DesktopDevice::OperatingSystem() const {
   return settings_.operatingSystem.empty() ? PlatformOperatingSystem() : settings_.operatingSystem;
 }
 
-}  // namespace wz::local
+}  // namespace wz::desktop
