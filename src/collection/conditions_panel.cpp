@@ -127,8 +127,3 @@ void ConditionsPanel::BuyAndSelect() {
   if (bought->achievIndex >= 0) gm->googlePlayManager->Achiev(bought->achievIndex);
 }
 
-void ConditionsPanel::RemapReferences(const CloneMap& map) {
-  labelTitle = map.Map(labelTitle);
-  btBuy = map.Map(btBuy);
-  for (auto& e : conditionElements) e = map.Map(e);
-}

@@ -195,15 +195,3 @@ void MapElement::OnDestroy() {
   listening_ = false;
 }
 
-void MapElement::RemapReferences(const CloneMap& map) {
-  image = map.Map(image);
-  frame = map.Map(frame);
-  arrowPrev = map.Map(arrowPrev);
-  arrowNext = map.Map(arrowNext);
-  arrowNextAttention = map.Map(arrowNextAttention);
-  roundCircle = map.Map(roundCircle);
-  labelCollectedCount = map.Map(labelCollectedCount);
-  imageLock = map.Map(imageLock);
-  roundFrameBkg = map.Map(roundFrameBkg);
-  conditionsPanel = map.Map(conditionsPanel);
-}

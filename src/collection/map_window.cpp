@@ -88,12 +88,3 @@ void MapWindow::OnLateUpdate() {
   m_ScrollRect->RebuildLayout();
 }
 
-void MapWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  buttonClose = map.Map(buttonClose);
-  labelTitle = map.Map(labelTitle);
-  m_ScrollRect = map.Map(m_ScrollRect);
-  scrollContent = map.Map(scrollContent);
-  prefabMapElement = map.Map(prefabMapElement);
-  prefabMapArrow = map.Map(prefabMapArrow);
-}

@@ -66,12 +66,7 @@ void NewAnimalWindow::Show(Jelly* mergedAnimal) {
 
 void NewAnimalWindow::Hide() { Close(); }
 
-void NewAnimalWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  buttonClose = map.Map(buttonClose);
-  labelTitle = map.Map(labelTitle);
-  imageAnimal = map.Map(imageAnimal);
-  descriptionText = map.Map(descriptionText);
-  imageBKG = map.Map(imageBKG);
+void NewAnimalWindow::RemapReferences(const CloneMap&) {
   s.reset();  // a copy turns its own rays
 }
+

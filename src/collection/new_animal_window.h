@@ -13,11 +13,11 @@ class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
  public:
   static constexpr float kTurnSeconds = 8.5f;  // one turn of the rays
 
-  wz::Button* buttonClose = nullptr;
-  wz::Label* labelTitle = nullptr;
-  wz::ImageView* imageAnimal = nullptr;
-  wz::Label* descriptionText = nullptr;
-  wz::ImageView* imageBKG = nullptr;
+  wz::Ref<wz::Button*> buttonClose;
+  wz::Ref<wz::Label*> labelTitle;
+  wz::Ref<wz::ImageView*> imageAnimal;
+  wz::Ref<wz::Label*> descriptionText;
+  wz::Ref<wz::ImageView*> imageBKG;
   // The rays' turning: made on the first card shown and kept running.
   wz::TweenPtr s;
 

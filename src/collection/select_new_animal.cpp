@@ -58,9 +58,7 @@ void SelectNewAnimal::OnDestroy() {
   listening_ = false;
 }
 
-void SelectNewAnimal::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  labelTitle = map.Map(labelTitle);
-  for (auto& e : elements) e = map.Map(e);
+void SelectNewAnimal::RemapReferences(const CloneMap&) {
   listening_ = false;
 }
+

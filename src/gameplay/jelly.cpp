@@ -10,9 +10,7 @@
 
 using namespace wz;
 
-void Jelly::RemapReferences(const CloneMap& map) {
-  spriteSkin = map.Map(spriteSkin);
-  for (auto& b : bones9) b = map.Map(b);
+void Jelly::RemapReferences(const CloneMap&) {
   // A copy keeps the template's settings; it finds its own bodies and pins
   // when it first needs them.
   rbList.clear();

@@ -16,7 +16,7 @@ struct GameFieldData;
 
 class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
  public:
-  wz::SkinnedSprite* spriteSkin = nullptr;
+  wz::Ref<wz::SkinnedSprite*> spriteSkin;
   wz::AudioClipPtr audioClip;
   int animalID = 0;
   bool collided = false;
@@ -34,7 +34,7 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   float mass = 0.01f;
   float dampingRatio = 0.5f;
   float frequency = 5;
-  std::vector<wz::Handle<wz::SceneObject>> bones9;
+  std::vector<wz::Ref<wz::Handle<wz::SceneObject>>> bones9;
   bool internalCollisions = false;
   bool simplePhysics = false;
   std::vector<wz::Body*> rbList;

@@ -263,18 +263,3 @@ void SettingsWindow::ShowFlag() {
     image->sprite = langs[size_t(std::clamp(langIndex, 0, int(langs.size()) - 1))];
 }
 
-void SettingsWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  buttonRestart = map.Map(buttonRestart);
-  buttonClose = map.Map(buttonClose);
-  buttonRate = map.Map(buttonRate);
-  buttonLeaderboard = map.Map(buttonLeaderboard);
-  buttonAchievs = map.Map(buttonAchievs);
-  langChangeButton = map.Map(langChangeButton);
-  sliderMusic = map.Map(sliderMusic);
-  sliderSound = map.Map(sliderSound);
-  toggleShowAnimalsInfo = map.Map(toggleShowAnimalsInfo);
-  toggleLabel_ = map.Map(toggleLabel_);
-  langName_ = map.Map(langName_);
-  for (auto& entry : texts_) entry.first = map.Map(entry.first);
-}

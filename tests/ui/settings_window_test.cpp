@@ -192,7 +192,7 @@ TEST_F(SettingsTest, TheSlidersShowTheVolumesAndAVolumeChangedElsewhereReachesTh
 
 struct ActionCase {
   const char* name;
-  Button* SettingsWindow::*button;
+  Ref<Button*> SettingsWindow::*button;
   bool closes;
 };
 
