@@ -12,7 +12,7 @@
 #include "bench_run.h"
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "headless_game.h"

@@ -17,12 +17,12 @@
 #include <optional>
 #include <random>
 
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "core/game_manager.h"
-#include "core/help_formatter.h"
+#include "app/help_formatter.h"
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
-#include "gameplay/windows_on_demand.h"
+#include "app/windows_on_demand.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"

@@ -1,4 +1,4 @@
-#include "core/help_formatter.h"
+#include "app/help_formatter.h"
 
 #include <sstream>
 #include <vector>

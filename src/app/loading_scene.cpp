@@ -1,12 +1,12 @@
 // The loading scene: the manager object with its audio player, and the
 // loading screen.
 #include "core/audio_manager.h"
-#include "core/game_content.h"
+#include "catalogue/game_content.h"
 #include "core/game_manager.h"
-#include "core/loading_controller.h"
-#include "core/scenes.h"
+#include "app/loading_controller.h"
+#include "app/scenes.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "monetisation/remote_config.h"
 #include "platform/audio.h"
 #include "platform/engine.h"

@@ -1,4 +1,4 @@
-#include "core/game_content.h"
+#include "catalogue/game_content.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/animal_catalogue.h"
+#include "catalogue/animal_catalogue.h"
 
 namespace wz { class SceneObject; }
 

@@ -6,7 +6,7 @@
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/jelly.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"

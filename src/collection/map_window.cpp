@@ -2,7 +2,7 @@
 
 #include "collection/map_element.h"
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "platform/sprites.h"
 #include "platform/vertical_layout.h"
 #include "ui/design_texts.h"

@@ -2,7 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/jelly.h"
 #include "platform/log.h"
 #include "platform/sprites.h"

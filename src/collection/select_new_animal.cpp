@@ -4,7 +4,7 @@
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "platform/event_bus.h"
 #include "platform/log.h"
 #include "ui/palette.h"

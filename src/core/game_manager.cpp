@@ -4,10 +4,10 @@
 
 #include "core/audio_manager.h"
 #include "core/event_names.h"
-#include "core/game_content.h"
+#include "catalogue/game_content.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "monetisation/advert_manager.h"
 #include "persistence/cloud_sync_storage.h"
 #include "persistence/game_field_storage.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"

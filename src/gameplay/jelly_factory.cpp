@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/jelly.h"
 #include "platform/engine.h"
 #include "platform/physics.h"

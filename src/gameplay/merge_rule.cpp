@@ -5,7 +5,7 @@
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "gameplay/jelly_factory.h"

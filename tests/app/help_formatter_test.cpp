@@ -1,6 +1,6 @@
 // The help as a person reads it: every option and command named, none of the
 // parser's own notation, nothing past 80 columns.
-#include "core/help_formatter.h"
+#include "app/help_formatter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "collection/map_element.h"
 #include "collection/map_window.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/jelly.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"

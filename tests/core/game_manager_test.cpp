@@ -9,7 +9,7 @@
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"

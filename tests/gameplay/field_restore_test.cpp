@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "gameplay/jelly_factory.h"

@@ -6,7 +6,7 @@
 
 #include "core/event_names.h"
 #include "gameplay/add_poins_show_ui.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/event_names.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/event_names.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"

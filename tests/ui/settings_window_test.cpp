@@ -12,8 +12,8 @@
 
 #include "core/audio_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
-#include "gameplay/windows_on_demand.h"
+#include "catalogue/animal_so.h"
+#include "app/windows_on_demand.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/input.h"
