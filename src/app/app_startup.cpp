@@ -6,6 +6,7 @@
 #include "core/lite_localization.h"
 #include "app/scenes.h"
 #include "core/tag_manager.h"
+#include "gameplay/jelly_factory.h"
 #include "monetisation/advert_manager.h"
 #include "platform/data_folder.h"
 #include "platform/file_store.h"
@@ -27,7 +28,7 @@ AppStartup::AppStartup(wz::EngineConfig config) {
                              GameManager::StoragePassword());
   engine_ = std::make_unique<wz::Engine>(std::move(config));
   try {
-    GameContent::Load(engine_->assetsDir());
+    GameContent::Load(engine_->assetsDir(), jelly_factory::Build);
   } catch (const std::exception& e) {
     wz::log::Error("{}", e.what());  // into the log of the data folder, while the engine still runs
     throw;

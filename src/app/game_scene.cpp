@@ -238,6 +238,19 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   gc->btChangeAnimalAD = IconButton(p, "ChangeAnimal", "icon_change", {-448, 24}, palette::Available);
 }
 
+// The settings' actions that lead past the window go to the controller.
+void LinkSettings(SettingsWindow& settings, GameController& controller) {
+  auto to = [c = Handle<GameController>(&controller)](void (GameController::*action)()) {
+    return [c, action] {
+      if (GameController* gc = c.get()) (gc->*action)();
+    };
+  };
+  settings.onRestart = to(&GameController::ConfirmRestart);
+  settings.onLeaderboards = to(&GameController::ShowLeaderboards);
+  settings.onAchievements = to(&GameController::ShowAchievements);
+  settings.onConfirmAuth = to(&GameController::ConfirmAuth);
+}
+
 }  // namespace
 
 void BuildGameScene() {
@@ -271,6 +284,7 @@ void BuildGameScene() {
   gc->newAnimalWindow = NewAnimalWindow::Build(windows);
   gc->selectNewAnimal = SelectNewAnimal::Build(windows);
   gc->settingsWindow = SettingsWindow::Build(windows);
+  LinkSettings(*gc->settingsWindow, *gc);
   gc->confirmWindow = ConfirmWindow::Build(windows);
   gc->shopWindow = ShopWindow::Build(windows);
   gc->timerBeforeAdWindow = TimerBeforeAd::Build(windows);

@@ -1,11 +1,13 @@
 // The loading scene: the manager object with its audio player, and the
 // loading screen.
+#include "app/manager_links.h"
 #include "core/audio_manager.h"
 #include "catalogue/game_content.h"
 #include "core/game_manager.h"
 #include "app/loading_controller.h"
 #include "app/scenes.h"
 #include "core/tag_manager.h"
+#include "gameplay/game_controller.h"
 #include "catalogue/animal_so.h"
 #include "monetisation/remote_config.h"
 #include "platform/audio.h"
@@ -22,6 +24,7 @@ namespace {
 void BuildManager() {
   wz::SceneObject* managerObj = wz::SceneObject::Create("GameManager");
   auto* manager = managerObj->AddComponent<GameManager>();
+  manager->linkApp = LinkManager;
 
   wz::SceneObject* audioObj = managerObj->CreateChild("AudioManager");
   audioObj->CreateChild("Music")->AddComponent<wz::AudioSource>();
@@ -84,7 +87,11 @@ void BuildLoadingScene() {
   BuildManager();
   BuildScreen();
   ToastMessage::Build();
-  // The advertising settings are fetched once per launch, early.
+  // The advertising settings are fetched once per launch, early; a game
+  // being played when they arrive counts down the new interval.
+  RemoteConfig::onAdInterval = [](int seconds) {
+    if (GameManager* gm = GameManager::Instance; gm && gm->gameController) gm->gameController->SetTimeForAd(seconds);
+  };
   wz::SceneObject::Create("RemoteConfig")->AddComponent<RemoteConfig>();
   SavingOffNotice::Build();
 }

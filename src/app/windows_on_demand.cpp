@@ -40,8 +40,7 @@ const Entry kWindows[] = {
     // by default), so the picture asks the card itself.
     {"new-animal",
      [](GameController& gc) {
-       const AnimalSO* first = GameManager::Instance->GetAnimalByID(1);
-       if (gc.newAnimalWindow && first) gc.newAnimalWindow->Show(first->prefabGame);
+       if (gc.newAnimalWindow && GameManager::Instance->GetAnimalByID(1)) gc.newAnimalWindow->Show(1);
      }},
     {"choice", [](GameController& gc) { gc.ShowSelectAnimal(); }},
     {"confirm-exit", [](GameController& gc) { gc.ConfirmExit(); }},
