@@ -11,6 +11,7 @@
 #include "catalogue/animal_so.h"
 #include "gameplay/background_layer.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/field_box_view.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
@@ -120,10 +121,12 @@ SceneObject* BuildField(GameController* gc, const std::vector<BackgroundLayer*>&
   SceneObject* spawn = SceneObject::Create("AnimalStartPos");
   spawn->transform.localPosition = {0, kSpawnY, 0};
   gc->animalStartPos = spawn;
-  gc->fieldLeft = kLeft;
-  gc->fieldRight = kRight;
-  gc->fieldBottom = kFloor;
-  gc->fieldTop = kWallTop;
+  auto* box = spawn->AddComponent<Field>();
+  box->left = kLeft;
+  box->right = kRight;
+  box->bottom = kFloor;
+  box->top = kWallTop;
+  gc->field = box;
   return field;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/animal_so.h"
+#include "gameplay/field.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
@@ -24,7 +25,7 @@ class DashedLineTest : public test::GameFixture {
     DashedLine* line = controller()->dashedLine;
     float top = line->transform().position().y - 0.3f;
     SceneObject* ledge = SceneObject::Create("Ledge");
-    float left = controller()->fieldLeft;
+    float left = controller()->field->left;
     ledge->transform.localPosition = {(left + toX) / 2, top - 0.25f, 0};
     ledge->AddComponent<Body>()->SetType(BodyType::Static);
     auto* shelf = ledge->AddComponent<BoxShape>();
