@@ -18,11 +18,11 @@
 #include <random>
 
 #include "app/app_startup.h"
-#include "core/game_manager.h"
 #include "app/help_formatter.h"
+#include "app/windows_on_demand.h"
+#include "core/game_manager.h"
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
-#include "app/windows_on_demand.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"

@@ -1,10 +1,10 @@
 #include "app/app_startup.h"
 
+#include "app/game_state_lines.h"
+#include "app/scenes.h"
 #include "catalogue/game_content.h"
 #include "core/game_manager.h"
-#include "app/game_state_lines.h"
 #include "core/lite_localization.h"
-#include "app/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/jelly_factory.h"
 #include "monetisation/advert_manager.h"

@@ -1,14 +1,14 @@
 // The game scene: the framed field with its walls and the start line, the
 // HUD and the merge effects, wired to the controller, and the windows, which
 // build themselves.
+#include "app/scenes.h"
+#include "catalogue/animal_so.h"
+#include "catalogue/game_content.h"
 #include "collection/map_window.h"
 #include "collection/new_animal_window.h"
 #include "collection/select_new_animal.h"
-#include "catalogue/game_content.h"
-#include "app/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/add_poins_show_ui.h"
-#include "catalogue/animal_so.h"
 #include "gameplay/background_layer.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/field.h"

@@ -1,14 +1,14 @@
 // The loading scene: the manager object with its audio player, and the
 // loading screen.
-#include "app/manager_links.h"
-#include "core/audio_manager.h"
-#include "catalogue/game_content.h"
-#include "core/game_manager.h"
 #include "app/loading_controller.h"
+#include "app/manager_links.h"
 #include "app/scenes.h"
+#include "catalogue/animal_so.h"
+#include "catalogue/game_content.h"
+#include "core/audio_manager.h"
+#include "core/game_manager.h"
 #include "core/tag_manager.h"
 #include "gameplay/game_controller.h"
-#include "catalogue/animal_so.h"
 #include "monetisation/remote_config.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -90,7 +90,8 @@ void BuildLoadingScene() {
   // The advertising settings are fetched once per launch, early; a game
   // being played when they arrive counts down the new interval.
   RemoteConfig::onAdInterval = [](int seconds) {
-    if (GameManager* gm = GameManager::Instance; gm && gm->gameController) gm->gameController->SetTimeForAd(seconds);
+    if (GameManager* gm = GameManager::Instance; gm && gm->gameController)
+      gm->gameController->SetTimeForAd(seconds);
   };
   wz::SceneObject::Create("RemoteConfig")->AddComponent<RemoteConfig>();
   SavingOffNotice::Build();

@@ -1,10 +1,10 @@
 #include "app/windows_on_demand.h"
 
+#include "catalogue/animal_so.h"
 #include "collection/new_animal_window.h"
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "catalogue/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "monetisation/advert_manager.h"

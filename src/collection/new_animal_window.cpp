@@ -1,8 +1,8 @@
 #include "collection/new_animal_window.h"
 
+#include "catalogue/animal_so.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "catalogue/animal_so.h"
 #include "platform/log.h"
 #include "platform/sprites.h"
 #include "ui/palette.h"

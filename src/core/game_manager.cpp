@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "catalogue/animal_so.h"
+#include "catalogue/game_content.h"
 #include "core/audio_manager.h"
 #include "core/event_names.h"
-#include "catalogue/game_content.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "catalogue/animal_so.h"
 #include "persistence/cloud_sync_storage.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"

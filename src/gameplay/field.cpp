@@ -293,7 +293,8 @@ Jelly* Field::PlaceSaved(const GameFieldData& animalData) {
     // the floor; at the size the pile could press it to, it only pushes away
     // what cannot have been there.
     if (Body* own = animal->OwnBody()) own->SetType(BodyType::Kinematic);
-    if (CircleShape* c = animal->OwnCollider()) c->SetRadius(jelly_factory::PressedRadius(record->ringRadius));
+    if (CircleShape* c = animal->OwnCollider())
+      c->SetRadius(jelly_factory::PressedRadius(record->ringRadius));
   } else {
     Handle<Jelly> h(animal);
     DelayedCall(

@@ -63,7 +63,7 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   DashedLine* dashedLine = nullptr;
   DashedLine* dashedLineFromAnimal = nullptr;
   wz::SceneObject* animalStartPos = nullptr;  // the spawn point; the field lives on it
-  Field* field = nullptr;                      // given by the scene's builder, like the windows
+  Field* field = nullptr;                     // given by the scene's builder, like the windows
   wz::Handle<Jelly> lastAnimal;
   int step = 0;
   int maxMergedAnimalId = 0;

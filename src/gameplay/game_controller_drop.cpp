@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "core/game_manager.h"
 #include "catalogue/animal_so.h"
+#include "core/game_manager.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/field.h"
 #include "gameplay/game_controller.h"

@@ -19,7 +19,8 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
   if (!other || other == this) return;
   if (other->collided || !other->canCollided || other->animalID != animalID) return;
   SceneObject* holder = object()->parent();
-  if (IMergeField* field = holder ? holder->GetComponent<IMergeField>() : nullptr) field->Merge(*this, *other);
+  if (IMergeField* field = holder ? holder->GetComponent<IMergeField>() : nullptr)
+    field->Merge(*this, *other);
 }
 
 void Jelly::OnContactBegin(const Contact& contact) {

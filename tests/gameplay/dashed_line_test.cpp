@@ -6,8 +6,8 @@
 #include <string>
 
 #include "catalogue/animal_so.h"
-#include "gameplay/field.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "platform/engine.h"

@@ -5,18 +5,18 @@
 #include <map>
 #include <set>
 
+#include "app/windows_on_demand.h"
+#include "catalogue/animal_so.h"
 #include "collection/map_window.h"
 #include "collection/new_animal_window.h"
 #include "collection/select_new_animal.h"
 #include "collection/select_new_animal_element.h"
 #include "core/event_names.h"
 #include "core/lite_localization.h"
-#include "catalogue/animal_so.h"
-#include "gameplay/field.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
-#include "app/windows_on_demand.h"
 #include "monetisation/shop_window.h"
 #include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"

@@ -186,8 +186,8 @@ TEST_F(RestoreTest, AFileFarFullerThanAnyGameRestoresWhatFitsAndGivesInputBackSo
     SaveField(field, 5, 0);
     StartApp();
     GameController* gc = controller();
-    EXPECT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); },
-                             Field::kLongestRestore + 2.f / 60))
+    EXPECT_TRUE(
+        AdvanceUntil([&] { return bool(controller()->lastAnimal); }, Field::kLongestRestore + 2.f / 60))
         << "input waits for the restore";
     EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame."));
     float pressed = 0;

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "catalogue/animal_so.h"
-#include "gameplay/field.h"
 #include "gameplay/bot.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "platform/engine.h"

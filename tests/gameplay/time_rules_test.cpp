@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "core/event_names.h"
 #include "catalogue/animal_so.h"
-#include "gameplay/field.h"
+#include "core/event_names.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "monetisation/advert_manager.h"

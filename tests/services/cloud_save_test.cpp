@@ -14,8 +14,8 @@
 
 #include "core/audio_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/field.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/windows_on_demand.h"
+#include "catalogue/animal_so.h"
 #include "core/audio_manager.h"
 #include "core/lite_localization.h"
-#include "catalogue/animal_so.h"
-#include "app/windows_on_demand.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/input.h"
@@ -227,8 +227,9 @@ TEST_F(SettingsTest, ActionsCloseTheWindowFirstAndLeadWhereTheySay) {
     if (c.servicesCall) {
       EXPECT_TRUE(AdvanceUntil([&] { return asked(c.servicesCall) == screensBefore + 1; }, 2));
     }
-    EXPECT_EQ(gc->confirmWindow->isOpen() && gc->confirmWindow->message->text == LiteLocalization::ConfirmRestart(),
-              c.asksRestart);
+    EXPECT_EQ(
+        gc->confirmWindow->isOpen() && gc->confirmWindow->message->text == LiteLocalization::ConfirmRestart(),
+        c.asksRestart);
     const bool rated = c.button == &SettingsWindow::buttonRate;
     ASSERT_EQ(engine().openedURLs().size(), rated ? 1u : 0u);
     if (rated) {
