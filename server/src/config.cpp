@@ -95,7 +95,7 @@ void ApplyConfigText(Config& c, const std::string& text) {
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false, true);
   if (j.is_discarded() || !j.is_object()) throw std::runtime_error("configuration: not a JSON object");
   OnlyKnown(j,
-            {"listen", "database", "dataDir", "sqliteSynchronousFull", "threads", "workers",
+            {"listen", "database", "dataDir", "sqliteSynchronousFull", "threads", "workers", "readWorkers",
              "databaseConnections", "maxConnections", "maxQueuedRequests", "idleTimeoutSeconds",
              "requestTimeoutSeconds", "stopSeconds", "trustedProxies", "sessionSeconds", "linkCodeSeconds",
              "sessionsPerDevice", "leaderboards", "achievements", "maxScore", "maxSaveBytes", "maxSavesPerAccount",
@@ -118,6 +118,7 @@ void ApplyConfigText(Config& c, const std::string& text) {
   }
   Number(j, "threads", c.threads, 1, 256);
   Number(j, "workers", c.workers, 1, 1024);
+  Number(j, "readWorkers", c.readWorkers, 1, 1024);
   Number(j, "databaseConnections", c.databaseConnections, 1, 1024);
   Number(j, "maxConnections", c.maxConnections, 1, 1'000'000);
   Number(j, "maxQueuedRequests", c.maxQueuedRequests, 1, 1'000'000);

@@ -144,8 +144,12 @@ int main(int argc, char** argv) {
     log->error("{}", e.what());
     return 1;
   }
-  log->info("listening on {}:{} ({} network threads, {} workers)", config.listenAddress, server.port(),
-            config.threads, config.workers);
+  log->info("listening on {}:{} ({} network threads, {} workers for writes, {} for reads)", config.listenAddress,
+            server.port(), config.threads, config.workers, config.readWorkers);
+  if (config.databaseConnections < config.workers + config.readWorkers)
+    log->warn("databaseConnections ({}) is below workers + readWorkers ({}): requests will wait for a connection, "
+              "and slow writes can hold up reads",
+              config.databaseConnections, config.workers + config.readWorkers);
 
   // Expired sessions and link codes go every ten minutes.
   std::mutex mutex;
