@@ -18,7 +18,6 @@
 #include <random>
 
 #include "app/app_startup.h"
-#include "app/help_formatter.h"
 #include "app/windows_on_demand.h"
 #include "core/game_manager.h"
 #include "gameplay/bot.h"
@@ -28,6 +27,7 @@
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/game_record.h"
+#include "platform/help_formatter.h"
 #include "platform/install_layout.h"
 #include "platform/log.h"
 #include "platform/temporary_folder.h"
@@ -183,7 +183,7 @@ int RunGame(wz::EngineConfig config, Run run) {
 int main(int argc, char** argv) {
   CLI::App app{"Wobble Zoo: a soft-body merge game. With no options the game opens in a window."};
   // Set first: the subcommands take the formatter they are made with.
-  app.formatter(std::make_shared<HelpFormatter>());
+  app.formatter(std::make_shared<wz::HelpFormatter>());
   app.set_help_flag("-h,--help", "Show this help");
   app.set_version_flag("--version", std::string("wobble ") + WOBBLE_VERSION, "Show the version");
   std::string dataDir, assetsDir, screenshot, standIns;

@@ -38,6 +38,7 @@ AppStartup::AppStartup(wz::EngineConfig config) {
 
 AppStartup::~AppStartup() {
   engine_.reset();
+  wz::FileStore::FinishPreparingKeys();
   GameContent::Unload();
 }
 
