@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_run.h"
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "core/game_manager.h"
 #include "full_field.h"
 #include "gameplay/game_controller.h"

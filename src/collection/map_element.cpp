@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue/animal_so.h"
 #include "collection/conditions_panel.h"
 #include "core/event_names.h"
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"

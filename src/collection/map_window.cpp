@@ -1,8 +1,8 @@
 #include "collection/map_window.h"
 
+#include "catalogue/animal_so.h"
 #include "collection/map_element.h"
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
 #include "platform/sprites.h"
 #include "platform/vertical_layout.h"
 #include "ui/design_texts.h"

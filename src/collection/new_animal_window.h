@@ -7,8 +7,6 @@
 #include "platform/ui.h"
 #include "ui/window.h"
 
-class Jelly;
-
 class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
  public:
   static constexpr float kTurnSeconds = 8.5f;  // one turn of the rays
@@ -23,8 +21,9 @@ class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
 
   static NewAnimalWindow* Build(wz::SceneObject* canvas);
 
-  // Shows the card of `mergedAnimal` (a body or its template).
-  void Show(Jelly* mergedAnimal);
+  // Shows the card of the animal with this id (the catalogue's record: its
+  // picture, name and description); an id the catalogue lacks closes it again.
+  void Show(int animalID);
   void Hide() override;
 
   void OnStart() override;

@@ -1,10 +1,10 @@
 #include "collection/select_new_animal.h"
 
+#include "catalogue/animal_so.h"
 #include "collection/select_new_animal_element.h"
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
 #include "platform/event_bus.h"
 #include "platform/log.h"
 #include "ui/palette.h"

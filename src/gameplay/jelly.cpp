@@ -210,9 +210,3 @@ void Jelly::MakeBetterCollisions() {
 void Jelly::ChangeJointsFreq() {
   for (SpringJoint* s : object()->GetComponentsInChildren<SpringJoint>(true)) s->SetFrequency(10);
 }
-
-void Jelly::OnContactBegin(const Contact& contact) {
-  // Soft bodies hear their contacts through the bones' forwarders; only a
-  // simple body takes them on its root.
-  if (simplePhysics) OnCollisionEnter2D(contact);
-}

@@ -51,6 +51,10 @@ class FileStore {
   // rounds of PBKDF2), and a start loads several files in its first frame. A
   // load whose key is still being stretched waits for it.
   static void PrepareKeys(const std::string& dir, const std::string& password, Executor& executor);
+  // Waits for the lanes of PrepareKeys. Called before the program's end:
+  // a lane still stretching when the crypto library cleans up at exit
+  // would leave its per-thread state behind.
+  static void FinishPreparingKeys();
   // How many keys this process has stretched (each password and salt once).
   static size_t KeysStretched();
   // Runs `action` on the main thread once every save asked for so far is on

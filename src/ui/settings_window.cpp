@@ -5,7 +5,6 @@
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "gameplay/game_controller.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/event_bus.h"
@@ -36,9 +35,6 @@ PlayerStatsStorage* Stats() {
   return GameManager::Instance ? GameManager::Instance->playerStats.get() : nullptr;
 }
 AudioManager* Audio() { return GameManager::Instance ? GameManager::Instance->audioManager : nullptr; }
-GameController* Controller() {
-  return GameManager::Instance ? GameManager::Instance->gameController : nullptr;
-}
 
 Label* RowLabel(SceneObject* panel, const std::string& name, float top) {
   auto* label = ui::MakeLabel(panel, name, "", 48, palette::Text);
@@ -225,17 +221,17 @@ void SettingsWindow::Hide() {
 
 void SettingsWindow::ConfirmRestart() {
   Hide();
-  if (GameController* gc = Controller()) gc->ConfirmRestart();
+  if (onRestart) onRestart();
 }
 
 void SettingsWindow::ShowLeaderboard() {
   Hide();
-  if (GameController* gc = Controller()) gc->ShowLeaderboards();
+  if (onLeaderboards) onLeaderboards();
 }
 
 void SettingsWindow::ShowAchievements() {
   Hide();
-  if (GameController* gc = Controller()) gc->ShowAchievements();
+  if (onAchievements) onAchievements();
 }
 
 void SettingsWindow::RateGame() {
@@ -245,7 +241,7 @@ void SettingsWindow::RateGame() {
 
 void SettingsWindow::ShowConfirmAuth() {
   Hide();
-  if (GameController* gc = Controller()) gc->ConfirmAuth();
+  if (onConfirmAuth) onConfirmAuth();
 }
 
 void SettingsWindow::Relabel() {

@@ -3,6 +3,7 @@
 // cycles through the three), the leaderboard, the achievements, rating and
 // restart. It stops the game while open, and what the sliders changed is
 // saved when it closes; a new language is saved at once.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ class SettingsWindow : public WindowOf<SettingsWindow> {
   // the query value "id"; empty: the game has none and offers no rating.
   std::string storePage;
   std::string packageId;
+  // Where the actions lead past the window, given by the scene's builder:
+  // the restart question, the games services' screens and the sign-in
+  // prompt. The window closes first; an action nobody gave does nothing.
+  std::function<void()> onRestart, onLeaderboards, onAchievements, onConfirmAuth;
 
   // The window on `canvas`, hidden.
   static SettingsWindow* Build(wz::SceneObject* canvas);
@@ -48,7 +53,7 @@ class SettingsWindow : public WindowOf<SettingsWindow> {
   void RateGame();
   void ShowLeaderboard();
   void ShowAchievements();
-  // The controller's sign-in prompt (no button of the window leads here).
+  // The sign-in prompt (no button of the window leads here).
   void ShowConfirmAuth();
   void OpenGame1() { RateGame(); }
 

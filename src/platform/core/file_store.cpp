@@ -220,6 +220,8 @@ void FileStore::PrepareKeys(const std::string& dir, const std::string& password,
   }
 }
 
+void FileStore::FinishPreparingKeys() { Stretchers().Join(); }
+
 size_t FileStore::KeysStretched() { return Keys().stretched(); }
 
 void FileStore::WaitForSaves() {

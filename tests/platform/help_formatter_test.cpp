@@ -1,6 +1,6 @@
 // The help as a person reads it: every option and command named, none of the
 // parser's own notation, nothing past 80 columns.
-#include "core/help_formatter.h"
+#include "platform/help_formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "support/run_wobble.h"
 
 namespace {
+
+using wz::HelpFormatter;
 
 // The parser's notation for checks, exclusions, defaults and value types.
 const std::vector<std::string> kArtefacts = {"Excludes", "Needs", "REQUIRED", "INT",   "TEXT",
@@ -34,6 +36,7 @@ struct Parser {
   float seconds = 10;
   bool flag = false;
   std::string file, record, replay, dir;
+  int listen = 0;
   std::optional<unsigned long> seed;
   CLI::App* sub = nullptr;
   Parser() {
@@ -52,6 +55,9 @@ struct Parser {
     app.add_option("--stand-ins", file, "A file that must exist")
         ->type_name("FILE")
         ->check(CLI::ExistingFile);
+    app.add_option("--listen", listen, "A value whose name has a colon")
+        ->type_name("ADDR:PORT")
+        ->check(CLI::Range(0, 10));
     app.add_option("--record", record, "Record")->type_name("FILE")->group("Recorded games");
     app.add_option("--replay", replay, "Replay")
         ->type_name("FILE")
@@ -73,7 +79,7 @@ TEST(HelpFormatter, NamesEveryOptionAndCommandWithoutTheParsersNotation) {
   ExpectReadable(help);
   for (const CLI::Option* o : p.app.get_options())
     EXPECT_NE(help.find(HelpFormatter::OptionLabel(*o)), std::string::npos) << o->get_name() << "\n" << help;
-  for (const std::string label : {"-h, --help", "--width W", "--seconds S", "--stand-ins FILE",
+  for (const std::string label : {"-h, --help", "--width W", "--seconds S", "--stand-ins FILE", "--listen ADDR:PORT",
                                   "--needs-dir DIR", "--frames-of-a-very-long-name-indeed"})
     EXPECT_NE(help.find("  " + label), std::string::npos) << label << "\n" << help;
   EXPECT_NE(help.find("(default 540)"), std::string::npos) << help;

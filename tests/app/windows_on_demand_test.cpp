@@ -1,5 +1,5 @@
 // Windows opened by name (wobble --open NAME) through their own entry points.
-#include "gameplay/windows_on_demand.h"
+#include "app/windows_on_demand.h"
 
 #include <gtest/gtest.h>
 

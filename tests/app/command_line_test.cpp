@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gameplay/windows_on_demand.h"
+#include "app/windows_on_demand.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"

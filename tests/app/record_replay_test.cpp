@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "gameplay/bot.h"
 #include "platform/crypto.h"
 #include "platform/engine.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 
 class CatalogueError : public std::runtime_error {
  public:

@@ -1,4 +1,4 @@
-#include "gameplay/animal_catalogue.h"
+#include "catalogue/animal_catalogue.h"
 
 #include <algorithm>
 #include <cfloat>

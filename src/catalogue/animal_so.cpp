@@ -1,4 +1,4 @@
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/game_state_lines.h"
+#include "app/game_state_lines.h"
 
 #include <cstdio>
 

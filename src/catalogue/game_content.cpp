@@ -1,9 +1,8 @@
-#include "core/game_content.h"
+#include "catalogue/game_content.h"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "gameplay/jelly_factory.h"
 #include "platform/engine.h"
 
 namespace {
@@ -16,7 +15,7 @@ void RequireFile(const std::string& path) {
 
 }  // namespace
 
-void GameContent::Load(const std::string& assetsDir) {
+void GameContent::Load(const std::string& assetsDir, const TemplateBuilder& buildTemplate) {
   auto content = std::make_unique<GameContent>();
   std::string dir = assetsDir.empty() ? "." : assetsDir;
   for (const char* f : {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf", "sounds/level.ogg",
@@ -27,7 +26,7 @@ void GameContent::Load(const std::string& assetsDir) {
     RequireFile(dir + "/" + a->art);
     RequireFile(dir + "/sounds/voice_" + a->sound + ".ogg");
   }
-  for (AnimalSO* a : content->catalogue.list()) content->templates.push_back(jelly_factory::Build(*a));
+  for (AnimalSO* a : content->catalogue.list()) content->templates.push_back(buildTemplate(*a));
   instance_ = std::move(content);
 }
 

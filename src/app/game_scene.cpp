@@ -1,16 +1,17 @@
 // The game scene: the framed field with its walls and the start line, the
 // HUD and the merge effects, wired to the controller, and the windows, which
 // build themselves.
+#include "app/scenes.h"
+#include "catalogue/animal_so.h"
+#include "catalogue/game_content.h"
 #include "collection/map_window.h"
 #include "collection/new_animal_window.h"
 #include "collection/select_new_animal.h"
-#include "core/game_content.h"
-#include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "gameplay/add_poins_show_ui.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/background_layer.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/field_box_view.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
@@ -120,10 +121,12 @@ SceneObject* BuildField(GameController* gc, const std::vector<BackgroundLayer*>&
   SceneObject* spawn = SceneObject::Create("AnimalStartPos");
   spawn->transform.localPosition = {0, kSpawnY, 0};
   gc->animalStartPos = spawn;
-  gc->fieldLeft = kLeft;
-  gc->fieldRight = kRight;
-  gc->fieldBottom = kFloor;
-  gc->fieldTop = kWallTop;
+  auto* box = spawn->AddComponent<Field>();
+  box->left = kLeft;
+  box->right = kRight;
+  box->bottom = kFloor;
+  box->top = kWallTop;
+  gc->field = box;
   return field;
 }
 
@@ -238,6 +241,19 @@ void BuildHud(GameController* gc, SceneObject* canvas) {
   gc->btChangeAnimalAD = IconButton(p, "ChangeAnimal", "icon_change", {-448, 24}, palette::Available);
 }
 
+// The settings' actions that lead past the window go to the controller.
+void LinkSettings(SettingsWindow& settings, GameController& controller) {
+  auto to = [c = Handle<GameController>(&controller)](void (GameController::*action)()) {
+    return [c, action] {
+      if (GameController* gc = c.get()) (gc->*action)();
+    };
+  };
+  settings.onRestart = to(&GameController::ConfirmRestart);
+  settings.onLeaderboards = to(&GameController::ShowLeaderboards);
+  settings.onAchievements = to(&GameController::ShowAchievements);
+  settings.onConfirmAuth = to(&GameController::ConfirmAuth);
+}
+
 }  // namespace
 
 void BuildGameScene() {
@@ -271,6 +287,7 @@ void BuildGameScene() {
   gc->newAnimalWindow = NewAnimalWindow::Build(windows);
   gc->selectNewAnimal = SelectNewAnimal::Build(windows);
   gc->settingsWindow = SettingsWindow::Build(windows);
+  LinkSettings(*gc->settingsWindow, *gc);
   gc->confirmWindow = ConfirmWindow::Build(windows);
   gc->shopWindow = ShopWindow::Build(windows);
   gc->timerBeforeAdWindow = TimerBeforeAd::Build(windows);

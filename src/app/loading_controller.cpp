@@ -1,4 +1,4 @@
-#include "core/loading_controller.h"
+#include "app/loading_controller.h"
 
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"

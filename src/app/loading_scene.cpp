@@ -1,12 +1,14 @@
 // The loading scene: the manager object with its audio player, and the
 // loading screen.
+#include "app/loading_controller.h"
+#include "app/manager_links.h"
+#include "app/scenes.h"
+#include "catalogue/animal_so.h"
+#include "catalogue/game_content.h"
 #include "core/audio_manager.h"
-#include "core/game_content.h"
 #include "core/game_manager.h"
-#include "core/loading_controller.h"
-#include "core/scenes.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "gameplay/game_controller.h"
 #include "monetisation/remote_config.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -22,6 +24,7 @@ namespace {
 void BuildManager() {
   wz::SceneObject* managerObj = wz::SceneObject::Create("GameManager");
   auto* manager = managerObj->AddComponent<GameManager>();
+  manager->linkApp = LinkManager;
 
   wz::SceneObject* audioObj = managerObj->CreateChild("AudioManager");
   audioObj->CreateChild("Music")->AddComponent<wz::AudioSource>();
@@ -84,7 +87,12 @@ void BuildLoadingScene() {
   BuildManager();
   BuildScreen();
   ToastMessage::Build();
-  // The advertising settings are fetched once per launch, early.
+  // The advertising settings are fetched once per launch, early; a game
+  // being played when they arrive counts down the new interval.
+  RemoteConfig::onAdInterval = [](int seconds) {
+    if (GameManager* gm = GameManager::Instance; gm && gm->gameController)
+      gm->gameController->SetTimeForAd(seconds);
+  };
   wz::SceneObject::Create("RemoteConfig")->AddComponent<RemoteConfig>();
   SavingOffNotice::Build();
 }

@@ -1,11 +1,12 @@
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 
-#include "core/game_content.h"
+#include "app/game_state_lines.h"
+#include "app/scenes.h"
+#include "catalogue/game_content.h"
 #include "core/game_manager.h"
-#include "core/game_state_lines.h"
 #include "core/lite_localization.h"
-#include "core/scenes.h"
 #include "core/tag_manager.h"
+#include "gameplay/jelly_factory.h"
 #include "monetisation/advert_manager.h"
 #include "platform/file_store.h"
 #include "platform/host.h"
@@ -28,7 +29,7 @@ AppStartup::AppStartup(wz::EngineConfig config) {
                              GameManager::StoragePassword(), host->executor());
   engine_ = std::make_unique<wz::Engine>(std::move(config), std::move(host));
   try {
-    GameContent::Load(engine_->assetsDir());
+    GameContent::Load(engine_->assetsDir(), jelly_factory::Build);
   } catch (const std::exception& e) {
     wz::log::Error("{}", e.what());  // into the log of the data folder, while the engine still runs
     throw;
@@ -37,6 +38,8 @@ AppStartup::AppStartup(wz::EngineConfig config) {
 }
 
 AppStartup::~AppStartup() {
+  // The key lanes belong to the host's executor, which goes with the engine.
+  wz::FileStore::FinishPreparingKeys();
   engine_.reset();
   GameContent::Unload();
 }

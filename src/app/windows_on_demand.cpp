@@ -1,10 +1,10 @@
-#include "gameplay/windows_on_demand.h"
+#include "app/windows_on_demand.h"
 
+#include "catalogue/animal_so.h"
 #include "collection/new_animal_window.h"
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "monetisation/advert_manager.h"
@@ -40,8 +40,7 @@ const Entry kWindows[] = {
     // by default), so the picture asks the card itself.
     {"new-animal",
      [](GameController& gc) {
-       const AnimalSO* first = GameManager::Instance->GetAnimalByID(1);
-       if (gc.newAnimalWindow && first) gc.newAnimalWindow->Show(first->prefabGame);
+       if (gc.newAnimalWindow && GameManager::Instance->GetAnimalByID(1)) gc.newAnimalWindow->Show(1);
      }},
     {"choice", [](GameController& gc) { gc.ShowSelectAnimal(); }},
     {"confirm-exit", [](GameController& gc) { gc.ConfirmExit(); }},

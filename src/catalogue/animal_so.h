@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/sprites.h"
 
 namespace wz {
@@ -34,6 +35,7 @@ struct AnimalSO {
   std::string sound;        // voice name, one of AnimalVoices()
   float ringRadius = 0.4f;  // world units: radius of the ring of bones
   wz::SpritePtr sprite;     // the picture; loaded by the template builder
+  wz::AudioClipPtr voice;   // its own sound, the template's too; loaded by the template builder
   int GetMoneyForMerge() const { return money; }
   int GetPointsForMerge() const { return points; }
   wz::SpritePtr GetAnimalSprite() const { return sprite; }
