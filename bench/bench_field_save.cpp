@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_run.h"
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
 #include "gameplay/animal_so.h"
@@ -28,15 +29,16 @@ using namespace wz;
 namespace {
 
 struct Game : HeadlessGame {
-  bool filled = false;
   Game() : HeadlessGame("wobble-bench-field") {}
-  // Sixty animals lying in the box (placed, not simulated: the save does not care).
+  // Sixty animals lying in the box (placed, not simulated: the save does not
+  // care), topped up after a restore has merged some of them.
   void Fill() {
-    if (filled) return;
-    filled = true;
     GameController* gc = GameManager::Instance->gameController;
+    size_t lying = 0;
+    for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
+      if (j != gc->lastAnimal.get()) ++lying;
     random::Seed(3);
-    for (int i = 0; i < 60; ++i) {
+    for (size_t i = lying; i < 60; ++i) {
       AnimalSO* a = GameManager::Instance->GetAnimalByID(random::Range(0, 6));
       Jelly* j = Clone(*a->prefabGame, gc->animalStartPos);
       j->transform().SetPosition({random::RangeF(-4, 4), random::RangeF(-7.5f, 4), 0});
@@ -49,6 +51,34 @@ Game& TheGame() {
   static Game game;
   return game;
 }
+
+// The field storage holding the sixty animals of the game.
+GameFieldStorage& TheFilledField() {
+  TheGame().Fill();
+  GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
+  storage.SetGameField(GameManager::Instance->gameController->FieldSnapshot());
+  return storage;
+}
+
+// The restore runs first: every save below asks for a cloud commit, and the
+// games services' thread would work off that pile during a later restore,
+// which would then time the pile (tens of seconds) instead of the restore.
+void BM_FieldRestore(benchmark::State& state) {
+  Game& g = TheGame();
+  TheFilledField().Save(false);
+  // The whole restore of the saved 60-animal field: the scene loads and the
+  // staggered timeline runs on the virtual clock until the held animal is back.
+  for (auto _ : state) {
+    SceneManager::LoadScene(TagManager::TAG_GAME_SCENE);
+    auto restored = [] {
+      GameController* c = GameManager::Instance->gameController;
+      return c && c->lastAnimal && c->canSaveGameField;
+    };
+    do g.engine().Advance(1.f / 60);
+    while (!restored());
+  }
+}
+BENCHMARK(BM_FieldRestore)->Unit(benchmark::kMillisecond)->Iterations(bench::Scaled(3));
 
 void BM_FieldSave(benchmark::State& state) {
   const bool toDisk = state.range(0) != 0;
@@ -76,7 +106,7 @@ void BM_FieldSave(benchmark::State& state) {
   state.counters["animals"] = double(storage.gameField.size());
   state.counters["bytes"] = double(storage.GetJson().size());
 }
-BENCHMARK(BM_FieldSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_FieldSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(bench::Scaled(300));
 
 void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
   Game& g = TheGame();
@@ -88,15 +118,7 @@ void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
     std::fclose(f);
   }
 }
-BENCHMARK(BM_PlainWriteOfTheSameBytes)->Unit(benchmark::kMicrosecond)->Iterations(300);
-
-// The field storage holding the sixty animals of the game.
-GameFieldStorage& TheFilledField() {
-  TheGame().Fill();
-  GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
-  storage.SetGameField(GameManager::Instance->gameController->FieldSnapshot());
-  return storage;
-}
+BENCHMARK(BM_PlainWriteOfTheSameBytes)->Unit(benchmark::kMicrosecond)->Iterations(bench::Scaled(300));
 
 // The cloud copy a merge sends: the statistics and the 60-animal field as
 // one encrypted bundle, made on the frame that sends it.
@@ -111,23 +133,4 @@ void BM_CloudCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_CloudCopy)->Unit(benchmark::kMicrosecond);
 
-void BM_FieldRestore(benchmark::State& state) {
-  Game& g = TheGame();
-  TheFilledField().Save(false);
-  // The whole restore of the saved 60-animal field: the scene loads and the
-  // staggered timeline runs on the virtual clock until the held animal is back.
-  for (auto _ : state) {
-    SceneManager::LoadScene(TagManager::TAG_GAME_SCENE);
-    auto restored = [] {
-      GameController* c = GameManager::Instance->gameController;
-      return c && c->lastAnimal && c->canSaveGameField;
-    };
-    do g.engine().Advance(1.f / 60);
-    while (!restored());
-  }
-}
-BENCHMARK(BM_FieldRestore)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_run.h"
 #include "core/app_startup.h"
 #include "full_field.h"
 #include "core/game_manager.h"
@@ -28,8 +29,9 @@ using namespace wz;
 namespace {
 
 constexpr float kFrame = 1.f / 60;
-constexpr int kMeasuredFrames = 600;
-constexpr float kSettleSeconds = 4;
+const int kMeasuredFrames = int(bench::Scaled(600));
+// The quick mode lets the pile settle a second, not four.
+const float kSettleSeconds = bench::Quick() ? 1.f : 4.f;
 
 // A real display, as the game itself asks: with DISPLAY set but no X server
 // SDL would fall back to a driver that draws nowhere, and the window cases
@@ -105,7 +107,6 @@ void BM_FullFieldFrame(benchmark::State& state, Case c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   if (HasDisplay()) {
     benchmark::RegisterBenchmark("FullFieldFrame/opengl_window", BM_FullFieldFrame, Case{"", true})
         ->Iterations(1)
@@ -119,7 +120,5 @@ int main(int argc, char** argv) {
                                Case{"", false})
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::Main(argc, argv);
 }

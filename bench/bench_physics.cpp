@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "core/app_startup.h"
 #include "core/game_manager.h"
 #include "full_field.h"
@@ -47,7 +48,7 @@ constexpr float kFriction = 0.3f;
 constexpr float kWallFriction = 0.4f;
 constexpr float kAngularDamping = 2;
 constexpr int kSettleSteps = 600;  // 10 s
-constexpr int kMeasuredSteps = 600;
+const int kMeasuredSteps = int(bench::Scaled(600));
 
 float BoneRadius(float ring) { return std::max(0.25f, 0.38f * ring); }
 
@@ -368,5 +369,3 @@ void BM_FullFieldAsleep(benchmark::State& state) {
 BENCHMARK(BM_FullFieldAsleep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

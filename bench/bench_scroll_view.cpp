@@ -200,5 +200,3 @@ void BM_MapFrameWhileDragging(benchmark::State& state) {
 BENCHMARK(BM_MapFrameWhileDragging)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

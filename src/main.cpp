@@ -19,6 +19,7 @@
 
 #include "core/app_startup.h"
 #include "core/game_manager.h"
+#include "core/help_formatter.h"
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/windows_on_demand.h"
@@ -28,6 +29,7 @@
 #include "platform/engine.h"
 #include "platform/game_record.h"
 #include "platform/install_layout.h"
+#include "platform/log.h"
 #include "platform/temporary_folder.h"
 
 #ifndef WOBBLE_ASSETS_DIR
@@ -152,7 +154,18 @@ int RunGame(wz::EngineConfig config, Run run) {
       }
       engine.Advance(float(double(frames) / 60.0));
     }
-    if (!run.screenshot.empty() && !engine.SaveScreenshot(run.screenshot)) status = 1;
+    if (!run.screenshot.empty()) {
+      if (engine.SaveScreenshot(run.screenshot)) {
+        wz::log::Result("Screenshot written: {}", run.screenshot);
+      } else {
+        status = 1;
+      }
+    }
+  }
+  if (record && !replay) {
+    // The final state now, while the game still stands, so its exit status can tell.
+    record->Finish();
+    if (record->incomplete() && status == 0) status = wz::GameRecord::kIncompleteExitCode;
   }
   if (replay) {
     if (!record->done()) {
@@ -168,75 +181,108 @@ int RunGame(wz::EngineConfig config, Run run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Wobble Zoo: a soft-body merge game"};
+  CLI::App app{"Wobble Zoo: a soft-body merge game. With no options the game opens in a window."};
+  // Set first: the subcommands take the formatter they are made with.
+  app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "Show this help");
+  app.set_version_flag("--version", std::string("wobble ") + WOBBLE_VERSION, "Show the version");
   std::string dataDir, assetsDir, screenshot, standIns;
   std::optional<uint64_t> seed;
-  bool headless = false, bot = false, frameTimes = false;
+  bool headless = false, bot = false, frameTimes = false, verbose = false;
   std::string recordPath, replayPath;
   float seconds = 10;
   int width = 540, height = 960;
   const std::string ownFolder = wz::DefaultDataDir();
   app.add_option("--data-dir", dataDir,
-                 "Folder for saves, preferences and the log (default: " +
+                 "The folder of the saves, the preferences and the log (default: " +
                      (ownFolder.empty() ? std::string("the player's own folder") : ownFolder) +
                      "; headless runs: a fresh temporary folder, removed at exit)")
       ->type_name("DIR");
-  app.add_option("--assets", assetsDir, "Folder of the game's assets (default: the installed ones)")
+  app.add_option("--assets", assetsDir,
+                 "The folder of the game's art, sounds and fonts (default: the installed ones)")
       ->type_name("DIR");
-  app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)")
+  app.add_option("--seed", seed, "The seed of the random draws, a whole number (default: a new one each run)")
       ->type_name("N")
       ->check(Check(SeedProblem));
-  auto* widthOpt = app.add_option("--width", width, "Window width in pixels")
-                       ->capture_default_str()
+  auto* widthOpt = app.add_option("--width", width,
+                                  "The window's width in pixels, 64 to 8192 (default: the size it was left "
+                                  "at, at first 540 by 960)")
+                       ->type_name("W")
                        ->check(CLI::Range(64, 8192));
-  auto* heightOpt = app.add_option("--height", height, "Window height in pixels")
-                        ->capture_default_str()
+  auto* heightOpt = app.add_option("--height", height, "The window's height in pixels, 64 to 8192")
+                        ->type_name("H")
                         ->check(CLI::Range(64, 8192));
-  app.add_flag("--headless", headless, "Run without a window on a virtual clock");
-  app.add_option("--seconds", seconds, "Headless: seconds to run on the virtual clock (above 0)")
-      ->capture_default_str()
-      ->type_name("S")
-      ->check(Check(SecondsProblem));
-  app.add_option("--screenshot", screenshot, "Headless: write a PNG of the last frame")
-      ->type_name("FILE.png")
-      ->check(Check(ScreenshotProblem));
-  app.add_flag("--bot", bot, "Headless: a bot plays by the pointer");
   app.add_option("--stand-ins", standIns,
-                 "Settings of the stand-ins for the phone's services: adverts, store, games services... "
+                 "The settings of the stand-ins for the phone's services: adverts, store, games services... "
                  "(default: settings.json in the data folder; README.md lists the keys)")
       ->type_name("FILE")
       ->check(CLI::ExistingFile);
+  app.add_flag("--frame-times", frameTimes,
+               "At exit, print the 50th and 99th percentiles and the longest of each frame's own work; the "
+               "window then paces its frames by sleeping instead of waiting for the display, so presenting "
+               "counts only its own work (SDL_RENDER_DRIVER=software picks the software renderer)");
+  app.add_flag("--verbose", verbose,
+               "Show every line of the log on the terminal, information too (by default the terminal shows "
+               "warnings, errors and the results asked for; the log file wobble.log in the data folder "
+               "always has every line)");
+
+  const std::string headlessGroup = "Headless runs (no window, a virtual clock, silent sound)";
+  app.add_flag("--headless", headless, "Run without a window")->group(headlessGroup);
+  app.add_option("--seconds", seconds, "How long to run on the virtual clock, in seconds above 0")
+      ->capture_default_str()
+      ->type_name("S")
+      ->check(Check(SecondsProblem))
+      ->group(headlessGroup);
+  app.add_option("--screenshot", screenshot, "At the end, write a picture of the last frame into FILE.png")
+      ->type_name("FILE.png")
+      ->check(Check(ScreenshotProblem))
+      ->group(headlessGroup);
+  app.add_flag("--bot", bot, "A bot plays, by the pointer as a player does")->group(headlessGroup);
   std::string open;
-  app.add_option("--open", open, "Headless: open a window when the game scene starts (" + WindowList() + ")")
+  app.add_option("--open", open,
+                 "Open a window as the game opens it, right after the game scene starts: " + WindowList())
       ->type_name("NAME")
-      ->check(Check(WindowProblem));
+      ->check(Check(WindowProblem))
+      ->group(headlessGroup);
+
+  const std::string recordGroup = "Recorded games";
   app.add_option("--record", recordPath,
-                 "Record the game into FILE: the seed, the build, the data folder as it starts, every input "
-                 "event and each frame's times")
-      ->type_name("FILE");
+                 "Record the game into FILE as it is played, in the window or headless: the seed, the build, "
+                 "the data folder as it starts, every input event and each frame's times (not a file of the "
+                 "data folder, nor one that is no recording; exit status 4 when the recording could not be "
+                 "written whole)")
+      ->type_name("FILE")
+      ->group(recordGroup);
   app.add_option("--replay", replayPath,
-                                   "Play back a recorded game (headless or in the window) from a fresh data "
-                                   "folder, and say whether it ends exactly as recorded (exit 3 when not)")
+                 "Play back a recorded game, headless or in the window, from a fresh data folder on the "
+                 "stand-in settings of --stand-ins (never on the recording's own), and say whether it ends "
+                 "exactly as recorded (exit status 3 when not); it takes its seed and length from the "
+                 "recording, so not with --seed, --seconds, --bot or --record")
       ->type_name("FILE")
       ->excludes("--record")
-      ->excludes("--seed");
-  app.add_flag("--frame-times", frameTimes,
-               "Log the percentiles of each frame's own work at exit (the window then paces its "
-               "frames by sleeping instead of vsync, so presenting counts only its own work; "
-               "SDL_RENDER_DRIVER=software picks the software renderer)");
+      ->excludes("--seed")
+      ->group(recordGroup);
 
   CLI::App* saves = app.add_subcommand("saves", "Print every stored record of the file store");
   std::string savesDir;
   bool savesJson = false;
-  saves->add_option("--data-dir", savesDir, "Folder for saves (default: the game's own; never created)")
+  saves
+      ->add_option("--data-dir", savesDir,
+                   "The folder of the saves (default: the game's own); never made nor changed")
       ->type_name("DIR");
   saves->add_flag("--json", savesJson, "Print one JSON document instead of a line per record");
+  // After the subcommand, which would take it too.
+  app.footer(
+      "'wobble saves --help' lists the options of saves. README.md tells more: the keys in the window, "
+      "the stand-ins' settings, recorded games.");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n";
     return 0;
   } catch (const CLI::ValidationError& e) {
     // A wrong value: the message says which and why; the whole help would bury it.
@@ -247,6 +293,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  wz::log::SetVerbose(verbose);
   if (*saves)
     return SaveInspector::Run(savesDir.empty() ? dataDir : savesDir, GameManager::StoragePassword(),
                               std::cout,
@@ -284,6 +331,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     seed = run.record->seed();
+    // Before anything starts, so the player knows what the replay runs on.
+    if (std::string note = run.record->StandInsNote(standIns); !note.empty()) std::cerr << "wobble: " << note << "\n";
   }
   // A headless run never touches the player's saves unless asked to, and two
   // runs of one command start from the same empty folder; a replay starts
@@ -306,7 +355,12 @@ int main(int argc, char** argv) {
   if ((!recordPath.empty() || run.bot) && !seed)
     seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
   if (!recordPath.empty()) {
-    run.record = wz::GameRecord::Record(recordPath, dataDir.empty() ? wz::DefaultDataDir() : dataDir, *seed, error);
+    const std::string recordedDir = dataDir.empty() ? wz::DefaultDataDir() : dataDir;
+    if (std::string why = wz::GameRecord::TargetProblem(recordPath, recordedDir); !why.empty()) {
+      std::cerr << "wobble: cannot record: " << why << "\n";
+      return 2;
+    }
+    run.record = wz::GameRecord::Record(recordPath, recordedDir, *seed, standIns, error);
     if (!run.record) {
       std::cerr << "wobble: cannot record: " << error << "\n";
       return 1;

@@ -5,13 +5,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
+
+#include "platform/file_read.h"
+#include "platform/json.h"
 
 namespace {
 
@@ -66,14 +67,9 @@ class CatalogueReader {
   }
 
   std::vector<std::unique_ptr<AnimalSO>> Read(const std::string& text) {
-    json root;
-    try {
-      root = json::parse(text);
-    } catch (const json::exception& e) {
-      std::string why = e.what();
-      if (auto cut = why.find("] "); cut != std::string::npos) why = why.substr(cut + 2);
-      Fail("not valid JSON: " + why);
-    }
+    std::string why;
+    json root = wz::json::Parse<json>(text, &why);
+    if (root.is_discarded()) Fail("the text " + why);
     if (!root.is_object() || !root.contains("animals") || !root["animals"].is_array())
       Fail("the top level must be an object with an \"animals\" array");
 
@@ -317,11 +313,11 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 AnimalCatalogue AnimalCatalogue::Load(const std::string& jsonPath) {
-  std::ifstream in(jsonPath, std::ios::binary);
-  if (!in) throw CatalogueError(BaseName(jsonPath) + ": cannot read the file " + Quoted(jsonPath));
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw CatalogueError(BaseName(jsonPath) + ": cannot read the file " + Quoted(jsonPath));
-  return FromJsonText(text, BaseName(jsonPath));
+  wz::FileRead file = wz::ReadFileAtMost(jsonPath, kMaxFileBytes);
+  if (file.status == wz::FileRead::Status::TooLarge)
+    throw CatalogueError(BaseName(jsonPath) + ": the file " + Quoted(jsonPath) + " " + file.why);
+  if (!file.ok()) throw CatalogueError(BaseName(jsonPath) + ": cannot read the file " + Quoted(jsonPath));
+  return FromJsonText(file.bytes, BaseName(jsonPath));
 }
 
 AnimalCatalogue AnimalCatalogue::FromJsonText(const std::string& text, const std::string& sourceName) {

@@ -3,6 +3,7 @@
 // assets/animals/catalogue.json, with the references between animals
 // resolved and the content checked, so a broken file stops the game at start
 // with a message naming the animal and the field instead of a strange merge.
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,9 @@ class CatalogueError : public std::runtime_error {
 
 class AnimalCatalogue {
  public:
+  // The shipped catalogue is about 9 KB; a file bigger than this is refused.
+  static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
   // Throws CatalogueError naming the file, the animal and the field.
   static AnimalCatalogue Load(const std::string& jsonPath);
   static AnimalCatalogue FromJsonText(const std::string& text, const std::string& sourceName);

@@ -1,6 +1,9 @@
 #include "persistence/google_games_save_manager.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "persistence/encryption_helper.h"
 #include "persistence/game_field_storage.h"
@@ -52,10 +55,46 @@ std::optional<SaveGameData> GoogleGamesSaveManager::ParseGameDataJson(const std:
   }
 }
 
-void GoogleGamesSaveManager::ApplySaveGameData(const SaveGameData& bundle, PlayerStatsStorage& playerStats,
+namespace {
+
+// The first value of the record that no game can reach ("money is -5"), or "".
+std::string Unreachable(const PlayerStatsData& d) {
+  const std::pair<const char*, int32_t> counts[] = {{"highscore", d.highscore},
+                                                    {"score", d.score},
+                                                    {"money", d.money},
+                                                    {"step", d.step},
+                                                    {"animalDropID", d.animalDropID}};
+  for (auto [name, value] : counts)
+    if (value < 0) return fmt::format("{} is {}", name, value);
+  for (auto [name, value] :
+       {std::pair{"musicVolume", d.musicVolume}, std::pair{"soundVolume", d.soundVolume}})
+    if (!(value >= 0 && value <= 1)) return fmt::format("{} is {}", name, value);
+  return "";
+}
+
+}  // namespace
+
+std::optional<PlayerStatsData> GoogleGamesSaveManager::StatsOf(const SaveGameData& bundle) {
+  auto stats = PlayerStatsStorage::ParseJson(bundle.playerStats, false);
+  if (!stats) return std::nullopt;
+  if (std::string why = Unreachable(*stats); !why.empty()) {
+    wz::log::Error("The cloud copy's statistics are left out: {}, which no game reaches", why);
+    return std::nullopt;
+  }
+  return stats;
+}
+
+bool GoogleGamesSaveManager::ApplySaveGameData(const SaveGameData& bundle, PlayerStatsStorage& playerStats,
                                                GameFieldStorage& gameField) {
-  playerStats.FillDataFromJson(bundle.playerStats);
+  const int32_t localBest = playerStats.data.highscore;
+  int32_t copyBest = 0;
+  if (auto stats = StatsOf(bundle)) {
+    copyBest = stats->highscore;
+    stats->highscore = std::max(copyBest, localBest);
+    playerStats.data = *stats;
+  }
   gameField.FillFromJson(bundle.gamefield);
+  return localBest > copyBest;
 }
 
 std::vector<uint8_t> GoogleGamesSaveManager::ToSavedGameBytes(const std::string& bundleText) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "persistence/player_stats_data.h"
 #include "persistence/save_game_data.h"
 
 class GameFieldStorage;
@@ -32,12 +33,21 @@ class GoogleGamesSaveManager {
   // The record of an encrypted or plain bundle text; nothing for an empty
   // text, or for one that cannot be read (logged).
   static std::optional<SaveGameData> ParseGameDataJson(const std::string& json);
-  // Puts a downloaded bundle into the storages in memory: the statistics are
-  // replaced entirely (defaults when their text is empty or unreadable), the
-  // field only when the cloud snapshot holds an animal. Nothing is saved; each
-  // storage's next save writes what it now holds.
-  static void ApplySaveGameData(const SaveGameData& bundle, PlayerStatsStorage& playerStats,
+  // Puts a downloaded bundle into the storages in memory. The statistics
+  // take the copy's record but keep the higher best score of the two, so a
+  // best made on this device and not yet in the copy is never lost; an
+  // empty or unreadable statistics text, or a record holding a value no game
+  // reaches (a negative count, a volume outside 0 to 1), leaves the local
+  // statistics as they are. The field is taken only when the cloud snapshot
+  // holds an animal. Nothing is saved; each storage's next save writes what
+  // it now holds. True when this device's best score is above the copy's
+  // (a copy without usable statistics counts as none): the leaderboard may
+  // not have heard of it.
+  static bool ApplySaveGameData(const SaveGameData& bundle, PlayerStatsStorage& playerStats,
                                 GameFieldStorage& gameField);
+  // The statistics of a bundle as they may be applied, or none (empty,
+  // unreadable, or holding a value no game reaches: logged).
+  static std::optional<PlayerStatsData> StatsOf(const SaveGameData& bundle);
 
   // The saved game's data and back: ASCII one to one; a character past ASCII
   // becomes one "?" either way (the bundle text never holds one).

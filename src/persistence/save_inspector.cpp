@@ -91,7 +91,7 @@ void PrintJson(const std::string& dir, const std::vector<FileReport>& reports, s
         // nested as a value; a text that does not parse stays a text.
         Json value = text;
         if (key == "json") {
-          Json parsed = Json::parse(text, nullptr, false);
+          Json parsed = wz::json::Parse<Json>(text);
           if (!parsed.is_discarded()) value = std::move(parsed);
         }
         entries[key] = std::move(value);

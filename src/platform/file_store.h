@@ -7,6 +7,7 @@
 // old one: a crash never leaves a half-written save. While an engine runs,
 // that disk work is done by a writer thread of its own, in the order the
 // saves were asked for (see Save).
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +16,10 @@ namespace wz {
 
 class FileStore {
  public:
+  // A save file holds a few kilobytes; a file bigger than this is no save
+  // and is not read.
+  static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
   explicit FileStore(std::string name);
   const std::string& name() const { return name_; }
   std::string path() const;  // in the engine's data folder

@@ -7,6 +7,14 @@
 // for a 32-bit integer) reads as if its key were missing; the record's other
 // keys are kept. Floats are written in their shortest exact form (0.25, 1.062).
 //
+// Every JSON text from outside the program (files, a server's answer, a
+// recording, a shared folder) is parsed through Parse below, never by the
+// library's own parse: a text nested deeper than kMaxDepth is refused before
+// the library builds it. The library writes, copies and compares nested
+// values by recursion, a stack frame a level, so a text nested 100 000 deep
+// would end the program wherever it was next logged or written back. No
+// file of ours nests more than five levels.
+//
 // A record describes its fields once:
 //   template <class V> void VisitFields(V& v) { v("score", score); v("x", x); }
 // (one template serves both reading and writing).
@@ -16,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -37,6 +46,76 @@ class ParseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The deepest nesting of arrays and objects a text from outside may have.
+inline constexpr int kMaxDepth = 32;
+
+// Whether a text nests arrays and objects more than `limit` deep (brackets
+// inside strings do not count). Stops reading at the first level too deep.
+bool NestsDeeperThan(std::string_view text, int limit);
+
+// A JSON text from outside as a value of the library type J; a discarded
+// value when it is refused, with the reason in `why`, worded to follow the
+// text's name in a log line ("nests deeper than 32 levels", "is not JSON
+// (syntax error while parsing value - invalid literal; last read: 'x')").
+// Any text, however long or broken, gives a value or a refusal.
+template <class J = nlohmann::json>
+J Parse(std::string_view text, std::string* why = nullptr, int maxDepth = kMaxDepth) {
+  if (NestsDeeperThan(text, maxDepth)) {
+    if (why) *why = "nests deeper than " + std::to_string(maxDepth) + " levels";
+    return J(J::value_t::discarded);
+  }
+  try {
+    return J::parse(text.begin(), text.end());
+  } catch (const typename J::exception& e) {
+    if (why) {
+      // "[json.exception.parse_error.101] parse error at line 1, ...": the part after the id.
+      std::string_view what = e.what();
+      if (auto cut = what.find("] "); what.rfind("[json.exception.", 0) == 0 && cut != std::string_view::npos)
+        what.remove_prefix(cut + 2);
+      *why = "is not JSON (" + std::string(what) + ")";
+    }
+    return J(J::value_t::discarded);
+  }
+}
+
+// A whole number under `key` of an object from outside, converted with a
+// check: nullopt when the key is missing or holds anything that T cannot
+// hold exactly (a fraction, a number out of T's range, a text...).
+template <class T, class J>
+std::optional<T> WholeAt(const J& obj, const char* key);
+// The same for a value itself.
+template <class T, class J>
+std::optional<T> Whole(const J& v) {
+  static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+  using L = std::numeric_limits<T>;
+  if (v.is_number_unsigned()) {
+    const auto u = v.template get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(L::max())) return static_cast<T>(u);
+  } else if (v.is_number_integer()) {
+    const auto i = v.template get<std::int64_t>();
+    if constexpr (L::is_signed) {
+      if (i >= static_cast<std::int64_t>(L::min()) && i <= static_cast<std::int64_t>(L::max()))
+        return static_cast<T>(i);
+    } else if (i >= 0 && static_cast<std::uint64_t>(i) <= static_cast<std::uint64_t>(L::max())) {
+      return static_cast<T>(i);
+    }
+  } else if (v.is_number_float()) {
+    // 2^digits is one past T's largest value and exact in every float type;
+    // NaN fails every comparison.
+    const auto d = static_cast<long double>(v.template get<typename J::number_float_t>());
+    const long double past = std::ldexp(1.0L, L::digits);
+    if (d == std::trunc(d) && d < past && (L::is_signed ? d >= -past : d >= 0)) return static_cast<T>(d);
+  }
+  return std::nullopt;
+}
+template <class T, class J>
+std::optional<T> WholeAt(const J& obj, const char* key) {
+  if (!obj.is_object()) return std::nullopt;
+  auto it = obj.find(key);
+  if (it == obj.end()) return std::nullopt;
+  return Whole<T>(*it);
+}
 
 namespace detail {
 template <class T> struct IsVector : std::false_type {};
@@ -96,20 +175,7 @@ void FromJsonValue(const ReadJson& j, T& out) {
     if (std::isfinite(d) && std::abs(d) <= static_cast<long double>(std::numeric_limits<T>::max()))
       out = static_cast<T>(d);
   } else if constexpr (std::is_integral_v<T>) {
-    using L = std::numeric_limits<T>;
-    if (j.is_number_unsigned()) {
-      if (j.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max()))
-        out = static_cast<T>(j.get<std::uint64_t>());
-    } else if (j.is_number_integer()) {
-      std::int64_t v = j.get<std::int64_t>();
-      if (v >= static_cast<std::int64_t>(L::min()) && v <= static_cast<std::int64_t>(L::max()))
-        out = static_cast<T>(v);
-    } else if (j.is_number_float()) {
-      long double d = j.get<long double>();
-      if (d == std::trunc(d) && d >= static_cast<long double>(L::min()) &&
-          d <= static_cast<long double>(L::max()))
-        out = static_cast<T>(d);
-    }
+    if (auto v = Whole<T>(j)) out = *v;
   } else if constexpr (IsVector<T>::value) {
     out.clear();
     if (!j.is_array()) return;
@@ -138,12 +204,9 @@ std::string Write(const T& record) {
 // not an object throws ParseError.
 namespace detail {
 inline ReadJson ParseObject(const std::string& text) {
-  ReadJson j;
-  try {
-    j = ReadJson::parse(text);
-  } catch (const std::exception& e) {
-    throw ParseError(e.what());
-  }
+  std::string why;
+  ReadJson j = Parse<ReadJson>(text, &why);
+  if (j.is_discarded()) throw ParseError("the JSON text " + why);
   if (!j.is_object()) throw ParseError("JSON text is not an object");
   return j;
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Levelled log: information, warning, error. Lines go to the console and to
-// the log file; tests attach a capture sink and read the lines back.
+// Levelled log: information, warning, error. Every line goes to the log file
+// and to the captures tests attach; the terminal (stderr) shows warnings and
+// errors, and information too when verbose. A result is what the player asked
+// the program for (a picture written, the frame times): an information line
+// that is also printed on the standard output, whatever the console says.
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -22,6 +25,9 @@ template <class... A>
 void Warning(fmt::format_string<A...> f, A&&... a) { Write(Level::Warning, fmt::format(f, std::forward<A>(a)...)); }
 template <class... A>
 void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::format(f, std::forward<A>(a)...)); }
+void Result(const std::string& text);
+template <class... A>
+void Result(fmt::format_string<A...> f, A&&... a) { Result(fmt::format(f, std::forward<A>(a)...)); }
 
 // Logs a caught exception the way the game reports them: an optional prefix,
 // the message, a line break and a stack trace.
@@ -37,7 +43,11 @@ std::string StackTrace();
 constexpr size_t kLogFileLimit = size_t(1) << 20;
 void OpenFile(const std::string& path, size_t limitBytes = kLogFileLimit);
 void CloseFile();
+// Log lines on the terminal at all (WOBBLE_QUIET_LOG=1 starts with none);
+// results are printed either way.
 void SetConsole(bool on);
+// Information lines on the terminal too (--verbose).
+void SetVerbose(bool on);
 
 struct Line {
   Level level;

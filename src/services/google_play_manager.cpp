@@ -191,11 +191,17 @@ void GooglePlayManager::OnSavedGameDataRead(RequestStatus status, const std::vec
         // The copy is one this device sent and its saves have moved on since:
         // taking it would undo play that never reached the cloud.
         log::Info("Games services: the saves of this device are newer than its cloud copy; they go up");
+        auto sent = GoogleGamesSaveManager::StatsOf(*bundle);
+        if (playerStats_.data.highscore > (sent ? sent->highscore : 0))
+          SendHighscore(playerStats_.data.highscore);
         CreateNewSave(game);
         return;
       }
-      GoogleGamesSaveManager::ApplySaveGameData(*bundle, playerStats_, gameField_);
+      const bool bestAbove = GoogleGamesSaveManager::ApplySaveGameData(*bundle, playerStats_, gameField_);
       log::Info("Games services: the cloud copy was applied");
+      // A best score made here while offline reaches the board now, so the
+      // board and this device's best agree.
+      if (bestAbove) SendHighscore(playerStats_.data.highscore);
     }
   }
   CallOnSignIn();

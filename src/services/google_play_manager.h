@@ -9,8 +9,11 @@
 // account had no saved game or a save was asked for meanwhile, the local
 // state is committed. A copy that this device sent itself and that its local
 // saves have since moved on from is not applied: the local state is
-// committed over it (see CloudSyncStorage). Every end of that chain calls the callback given to
-// Init, and so does every later commit and every failed open of a later save.
+// committed over it (see CloudSyncStorage). Either way, a best score of this
+// device above the copy's (made offline) is reported to the leaderboard then,
+// so the board and the local best agree. Every end of that chain calls the
+// callback given to Init, and so does every later commit and every failed
+// open of a later save.
 // Every client answer arrives on the main thread.
 #include <array>
 #include <cstdint>

@@ -62,7 +62,7 @@ void TransparentScreenshot::Screenshot() {
     log::Error("Cannot write the screenshot {}: {}", path, error);
     return;
   }
-  log::Info("Создан скриншот: " + path);
+  log::Result("Создан скриншот: " + path);
 }
 
 std::string TransparentScreenshot::ScreenShotName() const {

@@ -15,7 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "gameplay/windows_on_demand.h"
+#include "platform/file_store.h"
 #include "support/game_fixture.h"
+#include "support/hostile_input.h"
 #include "support/run_wobble.h"
 
 namespace {
@@ -53,6 +55,15 @@ TEST(CommandLine, OpenTakesTheNameOfAWindowAndRefusesAnyOtherWithTheList) {
   EXPECT_TRUE(pictures[""] != pictures["settings"]) << "the settings did not open";
   EXPECT_TRUE(pictures[""] != pictures["confirm-exit"]) << "the question did not open";
   EXPECT_TRUE(pictures["settings"] != pictures["confirm-exit"]);
+  // README's advert example: the advert is on screen once it has loaded.
+  for (const std::string open : {"", "advert"}) {
+    const std::string png = dir.path() + "/at5-" + (open.empty() ? "none" : open) + ".png";
+    Result r = RunWobble("--headless --seed 5 --seconds 5 --screenshot " + png +
+                         (open.empty() ? "" : " --open " + open));
+    ASSERT_EQ(r.status, 0) << r.output;
+    pictures["at5-" + open] = ReadText(png);
+  }
+  EXPECT_TRUE(pictures["at5-"] != pictures["at5-advert"]) << "no advert 5 s into the run";
 
   Result unknown = RunWobble("--headless --open shop-of-wonders --seconds 1");
   EXPECT_EQ(unknown.status, 2);
@@ -191,8 +202,11 @@ TEST(CommandLine, HeadlessRunsWithoutADataFolderLeaveThePlayersSavesAlone) {
       << "the second run restored the first one's game";
   EXPECT_TRUE(fs::is_empty(home)) << "a headless run wrote into the player's folder";
   EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary data folder was left behind";
-  EXPECT_NE(RunWobble("--help").out.find("headless runs: a fresh temporary folder, removed at exit"),
-            std::string::npos);
+  // The help wraps its lines: read it as one line.
+  std::istringstream words(RunWobble("--help").out);
+  std::string help;
+  for (std::string w; words >> w;) help += w + " ";
+  EXPECT_NE(help.find("headless runs: a fresh temporary folder, removed at exit"), std::string::npos) << help;
 }
 
 struct UnusableFolderCase {
@@ -222,12 +236,67 @@ TEST(CommandLine, AnUnusableDataFolderIsReportedOnceAndTheGamePlaysOn) {
     std::vector<std::string> lines;
     for (const std::string& line : Lines(r.err))
       if (line.rfind("[W]", 0) == 0 || line.rfind("[E]", 0) == 0) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 1u) << c.name << ": one message, not one per save\n" << r.err;
+    // One message, not one per save; the games services' cloud folder,
+    // which sits in the data folder, says once that it cannot be used either.
+    ASSERT_EQ(lines.size(), 2u) << c.name << ": one message each, not one per save\n" << r.err;
     EXPECT_EQ(lines[0],
               "[E] Cannot save in " + data + ": " + c.reason + ". The game plays on without saving.")
         << c.name;
+    EXPECT_EQ(
+        lines[1].rfind("[E] Local games services: the cloud folder " + data + "/cloud cannot be used: ", 0),
+        0u)
+        << c.name;
   }
   EXPECT_EQ(ReadText(dir.path() + "/file"), "not a folder");
+}
+
+// The terminal shows warnings, errors and the results the command asked for;
+// the log file has every line; --verbose shows information on the terminal too.
+TEST(CommandLine, TheTerminalShowsWarningsErrorsAndResultsAndTheLogFileEverything) {
+  test::TempDir dir;
+  const std::string data = dir.path() + "/zoo", shot = dir.path() + "/shot.png";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << R"({"ads": {"noSuchKey": 1}})";
+  const std::string args =
+      "--headless --bot --seconds 10 --seed 3 --frame-times --data-dir " + data + " --screenshot " + shot;
+  // WOBBLE_QUIET_LOG=1 (the tests' own runs) keeps log lines off the terminal; results still print.
+  enum Mode { Default, Verbose, Quiet };
+  for (const Mode mode : {Default, Verbose, Quiet}) {
+    const bool verbose = mode == Verbose;
+    Result r = RunWobble(args + (verbose ? " --verbose" : ""), "", mode == Quiet);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> out = Lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0], "Screenshot written: " + shot);
+    EXPECT_EQ(out[1].rfind("Frame times (", 0), 0u) << out[1];
+    size_t warnings = 0, information = 0;
+    for (const std::string& line : Lines(r.err)) {
+      if (line.rfind("[W] ", 0) == 0 || line.rfind("[E] ", 0) == 0) {
+        ++warnings;
+      } else if (line.rfind("[I] ", 0) == 0) {
+        ++information;
+      } else {
+        ADD_FAILURE() << "a line that is no log line on the terminal: " << line;
+      }
+      EXPECT_EQ(line.find("Screenshot written"), std::string::npos) << "a result printed twice";
+    }
+    if (mode == Quiet) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(warnings, 1u) << r.err;
+    EXPECT_NE(r.err.find("[W] Stand-in settings " + data + "/settings.json: unknown key"), std::string::npos)
+        << r.err;
+    if (verbose) {
+      EXPECT_NE(r.err.find("[I] Local games services: OpenSavedGame"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(information, 0u) << r.err;
+    }
+    const std::string log = ReadText(data + "/wobble.log");
+    for (const std::string line : {"[I] Local games services: OpenSavedGame", "[W] Stand-in settings",
+                                   "[I] Screenshot written: ", "[I] Frame times ("})
+      EXPECT_NE(log.find(line), std::string::npos) << line << " is not in the log file";
+  }
 }
 
 TEST(CommandLine, TheGameKeepsThePreviousLogAndMakesItsFilesPrivate) {
@@ -285,6 +354,21 @@ TEST(CommandLine, SavesAsJsonIsOneDocumentAScriptCanRead) {
   auto none = nlohmann::json::parse(RunWobble("saves --json --data-dir " + empty.path()).out, nullptr, false);
   ASSERT_FALSE(none.is_discarded());
   EXPECT_EQ(none["files"]["H_player_stats_data"], nlohmann::json({{"state", "missing"}}));
+}
+
+// A record nested too deep to be written back ended the inspector; it is
+// shown as the text it is.
+TEST(CommandLine, SavesShowARecordNestedTooDeepAsItsText) {
+  test::TempDir dir;
+  const std::string deep = R"({"highscore": 5, "x": )" + test::Nested(test::kDeep) + "}";
+  wz::FileStore stats("H_player_stats_data");
+  stats.Add("json", deep);
+  ASSERT_TRUE(stats.SaveTo(wz::FileStore::PathIn(dir.path(), "H_player_stats_data"), test::Password()));
+  Result r = RunWobble("saves --json --data-dir " + dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.err;
+  EXPECT_EQ(doc["files"]["H_player_stats_data"]["entries"]["json"], deep);
 }
 
 struct FolderCase {

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "support/hostile_input.h"
+
 namespace {
 
 using nlohmann::json;
@@ -277,11 +279,12 @@ TEST(AnimalCatalogueTest, NumbersTooLargeForTheirFieldNameTheRecordAndThePropert
 
 TEST(AnimalCatalogueTest, TextThatIsNoCatalogueIsRejected) {
   const struct {
-    const char* text;
+    std::string text;
     const char* expected;
   } cases[] = {
-      {"{\"animals\": [", "test.json: not valid JSON"},
-      {"", "test.json: not valid JSON"},
+      {"{\"animals\": " + test::Nested(test::kDeep) + "}", "test.json: the text nests deeper than 32 levels"},
+      {"{\"animals\": [", "test.json: the text is not JSON"},
+      {"", "test.json: the text is not JSON"},
       {"{}", "test.json: the top level must be an object with an \"animals\" array"},
       {"[1, 2]", "test.json: the top level must be an object"},
       {"{\"animals\": [7]}", "test.json: animals[0]: must be an object"},
@@ -304,6 +307,19 @@ TEST(AnimalCatalogueTest, UnreadableFileNamesTheFile) {
   } catch (const CatalogueError& e) {
     EXPECT_EQ(std::string(e.what()), "catalogue.json: cannot read the file \"" + path + "\"");
   }
+}
+
+TEST(AnimalCatalogueTest, AFileBiggerThanAnyCatalogueIsRefusedUnread) {
+  const std::string path = ::testing::TempDir() + "big_catalogue.json";
+  std::ofstream(path) << test::PaddedTo(SmallCatalogue().dump(), AnimalCatalogue::kMaxFileBytes + 1);
+  try {
+    AnimalCatalogue::Load(path);
+    FAIL() << "loaded";
+  } catch (const CatalogueError& e) {
+    EXPECT_EQ(std::string(e.what()), "big_catalogue.json: the file \"" + path + "\" is larger than 1 MiB");
+  }
+  std::ofstream(path) << test::PaddedTo(SmallCatalogue().dump(), AnimalCatalogue::kMaxFileBytes);
+  EXPECT_EQ(AnimalCatalogue::Load(path).list().size(), SmallCatalogue()["animals"].size());
 }
 
 TEST(AnimalCatalogueTest, LoadNamesTheFileInContentErrors) {

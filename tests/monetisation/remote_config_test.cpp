@@ -21,6 +21,7 @@
 #include "core/game_manager.h"
 #include "monetisation/monetisation_fixture.h"
 #include "platform/local/local_remote_settings.h"
+#include "support/hostile_input.h"
 #include "support/loopback_server.h"
 
 namespace {
@@ -91,6 +92,9 @@ class ThreadedRemoteConfigTest : public test::MonetisationFixture {
     json("/error", R"({"show_ads_helloween": false, "time_ad_helloween": 45})", 500);
     json("/text", "<html>down for maintenance</html>");
     json("/huge", "{\"pad\": \"" + std::string(1'000'000, 'x') + "\", \"time_ad_helloween\": 45}");
+    // About 200 KB, under the size limit: the game logs the settings it has,
+    // and writing this back would take a stack frame a level.
+    json("/deep", R"({"time_ad_helloween": 45, "more": )" + test::Nested(test::kDeep) + "}");
     json("/probe", "ok");
     server.server.Get("/late", [this](const httplib::Request&, httplib::Response& res) {
       gate.Wait();
@@ -111,7 +115,7 @@ class ThreadedRemoteConfigTest : public test::MonetisationFixture {
                               double probeTimeout = 0.3, const std::string& more = "") {
     return R"({"remoteSettings": {"url": ")" + url + R"(", "probeUrl": ")" + probe +
            R"(", "fetchTimeoutSeconds": )" + std::to_string(fetchTimeout) + R"(, "probeTimeoutSeconds": )" +
-           std::to_string(probeTimeout) + R"(, "maxBytes": 100000})" + more + "}";
+           std::to_string(probeTimeout) + R"(, "maxBytes": 262144})" + more + "}";
   }
   bool Fetched() { return log_->Contains(wz::log::Level::Info, "RemoteConfig. App settings: "); }
   // The game goes on: a drop and the next animal.
@@ -187,15 +191,18 @@ TEST_F(ThreadedRemoteConfigTest, EveryBadEndpointLeavesTheGamePlayingOnItsDefaul
   const struct {
     const char* what;
     std::string url;
+    const char* said;  // in the log line of the failed fetch, when a row checks it
   } cases[] = {
-      {"an answer later than the time limit", server.Url("/late")},
-      {"a refused connection", test::RefusingUrl()},
-      {"an error status with settings in its body", server.Url("/error")},
-      {"a body that is not JSON", server.Url("/text")},
-      {"a body over the size limit", server.Url("/huge")},
-      {"no answer ever", server.Url("/never")},
+      {"an answer later than the time limit", server.Url("/late"), nullptr},
+      {"a refused connection", test::RefusingUrl(), nullptr},
+      {"an error status with settings in its body", server.Url("/error"), nullptr},
+      {"a body that is not JSON", server.Url("/text"), "the answer is not JSON"},
+      {"a body over the size limit", server.Url("/huge"), nullptr},
+      {"no answer ever", server.Url("/never"), nullptr},
+      {"a body nested 100 000 deep", server.Url("/deep"), "the answer nests deeper than 32 levels"},
   };
   for (const auto& c : cases) {
+    log_->Clear();  // each case waits for its own fetch
     StartWith(Settings(c.url, server.Url("/probe")));
     Plays(c.what);
     ASSERT_TRUE(FramesUntil([this] { return Fetched(); })) << c.what << ": the fetch ends at its time limit";
@@ -203,6 +210,10 @@ TEST_F(ThreadedRemoteConfigTest, EveryBadEndpointLeavesTheGamePlayingOnItsDefaul
     EXPECT_EQ(manager()->timeBeforeAdDuration, 200) << c.what;
     Plays(c.what);
     EXPECT_TRUE(Shown().empty()) << c.what << ": nothing is said to the player";
+    if (c.said) {
+      EXPECT_TRUE(log_->Contains(wz::log::Level::Warning, std::string("Remote settings: the fetch failed (") + c.said))
+          << c.what;
+    }
   }
 }
 

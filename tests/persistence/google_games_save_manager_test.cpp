@@ -12,8 +12,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using wz::log::Level;
 
-const std::string kDefaultStats = PlayerStatsStorage().GetJson();
-
 bool AllAscii(const Bytes& data) {
   return std::all_of(data.begin(), data.end(), [](uint8_t b) { return b < 0x80; });
 }
@@ -140,10 +138,15 @@ TEST_F(CloudBundleTest, ParseGameDataJsonCases) {
   }
 }
 
-TEST_F(CloudBundleTest, ApplyingReplacesTheStatisticsAndOnlyAFieldWithAnimals) {
-  const std::string cloudStats =
-      R"({"highscore":120,"score":4,"musicVolume":0.25,"soundVolume":0.5,)"
-      R"("animalDropID":2,"step":9,"showAnimalInfoWindow":0,"wasPrompt":0,"money":40})";
+TEST_F(CloudBundleTest, ApplyingTakesTheStatisticsButTheHigherBestAndOnlyAFieldWithAnimals) {
+  // This device: best 500, 77 coins. The copy: best 120, 40 coins.
+  auto statsWith = [](int highscore, int money, float music = 0.25f) {
+    return fmt::format(R"({{"highscore":{},"score":4,"musicVolume":{},"soundVolume":0.5,)"
+                       R"("animalDropID":2,"step":9,"showAnimalInfoWindow":0,"wasPrompt":0,"money":{}}})",
+                       highscore, music, money);
+  };
+  const std::string cloudStats = statsWith(120, 40);
+  const std::string keptBest = statsWith(500, 40);
   const std::string twoAnimals = R"({"Items":[{"animalID":6,"x":0.25,"y":-3.0,"rotation":0.0},)"
                                  R"({"animalID":7,"x":-0.5,"y":-3.5,"rotation":45.0}]})";
   const std::string localStats = stats.GetJson();
@@ -153,25 +156,33 @@ TEST_F(CloudBundleTest, ApplyingReplacesTheStatisticsAndOnlyAFieldWithAnimals) {
     std::string bundleJson;
     std::string statsAfter;
     std::string fieldAfter;
+    const char* logged = "";  // the error line said of what was left out
   } cases[] = {
-      {"both", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, twoAnimals}), cloudStats, twoAnimals},
-      {"empty statistics", GoogleGamesSaveManager::WriteSaveGameData({"", twoAnimals}), kDefaultStats,
+      {"both, the best score this device's",
+       GoogleGamesSaveManager::WriteSaveGameData({cloudStats, twoAnimals}), keptBest, twoAnimals},
+      {"a higher best in the copy", GoogleGamesSaveManager::WriteSaveGameData({statsWith(900, 40), ""}),
+       statsWith(900, 40), localField},
+      {"empty statistics", GoogleGamesSaveManager::WriteSaveGameData({"", twoAnimals}), localStats,
        twoAnimals},
-      {"no statistics", R"({"gamefield":"{\"Items\":[]}"})", kDefaultStats, localField},
-      {"unreadable statistics", GoogleGamesSaveManager::WriteSaveGameData({"{oops", ""}), kDefaultStats,
-       localField},
+      {"no statistics", R"({"gamefield":"{\"Items\":[]}"})", localStats, localField},
+      {"unreadable statistics", GoogleGamesSaveManager::WriteSaveGameData({"{oops", ""}), localStats,
+       localField, "parse error"},
+      {"negative money", GoogleGamesSaveManager::WriteSaveGameData({statsWith(900, -5), twoAnimals}),
+       localStats, twoAnimals, "money is -5, which no game reaches"},
+      {"a volume no slider gives", GoogleGamesSaveManager::WriteSaveGameData({statsWith(900, 40, 7.5f), ""}),
+       localStats, localField, "musicVolume is 7.5, which no game reaches"},
       {"statistics of another build",
        GoogleGamesSaveManager::WriteSaveGameData({R"({"gems":3,"highscore":120})", ""}),
-       R"({"highscore":120,"score":0,"musicVolume":0.0,"soundVolume":0.0,"animalDropID":0,"step":0,)"
+       R"({"highscore":500,"score":0,"musicVolume":0.0,"soundVolume":0.0,"animalDropID":0,"step":0,)"
        R"("showAnimalInfoWindow":0,"wasPrompt":0,"money":0})",
        localField},
-      {"an empty field", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, R"({"Items":[]})"}),
-       cloudStats, localField},
-      {"no field", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, ""}), cloudStats, localField},
-      {"a field without Items", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, "{}"}), cloudStats,
+      {"an empty field", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, R"({"Items":[]})"}), keptBest,
        localField},
-      {"an unreadable field", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, "[[["}), cloudStats,
+      {"no field", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, ""}), keptBest, localField},
+      {"a field without Items", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, "{}"}), keptBest,
        localField},
+      {"an unreadable field", GoogleGamesSaveManager::WriteSaveGameData({cloudStats, "[[["}), keptBest,
+       localField, "parse error"},
   };
   const std::vector<std::string> files = StoredFiles();
   for (const auto& c : cases) {
@@ -180,8 +191,13 @@ TEST_F(CloudBundleTest, ApplyingReplacesTheStatisticsAndOnlyAFieldWithAnimals) {
     field.FillFromJson(localField);
     ASSERT_EQ(stats.GetJson(), localStats);
     Bytes data = GoogleGamesSaveManager::ToSavedGameBytes(EncryptionHelper::Encrypt(c.bundleJson));
+    log.Clear();
     EXPECT_TRUE(GoogleGamesSaveManager::ApplySavedGameBytes(data, stats, field));
     EXPECT_EQ(stats.GetJson(), c.statsAfter);
+    EXPECT_EQ(log.Contains(Level::Error, ""), *c.logged != 0);
+    if (*c.logged) {
+      EXPECT_TRUE(log.Contains(Level::Error, c.logged));
+    }
     EXPECT_EQ(field.GetJson(), c.fieldAfter);
     EXPECT_EQ(StoredFiles(), files);  // nothing reaches the files until each storage saves
     EXPECT_EQ(cloudRequests, 0);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/crypto.h"
+#include "platform/log.h"
+#include "support/hostile_input.h"
 
 namespace wz {
 namespace {
@@ -173,6 +175,17 @@ TEST_F(FileStoreTest, AcceptsOnlyAJsonObjectOfTexts) {
   WriteBytes(PathOf("s"), Seal(R"({"a":"b"})", kPassword));
   ASSERT_TRUE(in.LoadFrom(PathOf("s"), kPassword));
   EXPECT_EQ(in.GetText("a"), "b");
+}
+
+TEST_F(FileStoreTest, AFileBiggerThanAnySaveIsNotRead) {
+  // A good table padded past the cap: refused before it is decrypted, with a line.
+  WriteBytes(PathOf("s"), Seal(test::PaddedTo(R"({"a":"b"})", FileStore::kMaxFileBytes), kPassword));
+  FileStore in("s");
+  log::Capture log;
+  EXPECT_FALSE(in.LoadFrom(PathOf("s"), kPassword));
+  EXPECT_EQ(log.Count("is larger than 1 MiB"), 1u);
+  WriteBytes(PathOf("s"), Seal(test::PaddedTo(R"({"a":"b"})", FileStore::kMaxFileBytes - 60), kPassword));
+  EXPECT_TRUE(in.LoadFrom(PathOf("s"), kPassword)) << "a file a little under the cap is read";
 }
 
 TEST_F(FileStoreTest, SavesOfOnePathKeepTheSaltAndChangeTheNonce) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "persistence/game_field_data.h"
 #include "persistence/inventory_data.h"
 #include "persistence/json_helper_my.h"
 #include "persistence/player_stats_data.h"
 #include "platform/json.h"
+#include "support/hostile_input.h"
 
 namespace {
 
@@ -99,6 +103,100 @@ TEST(JsonRecords, WrapperTextAndRoundTrip) {
   EXPECT_FALSE(JsonHelperMy::FromJson<GameFieldData>(R"({})"));  // no Items: no array
   EXPECT_EQ(JsonHelperMy::ToJson(std::vector<InventoryData>{{3, 12, false, 0, true}}),
             R"({"Items":[{"animalID":3,"collectedCount":12,"enabled":false,"selectedMergeIndex":0,"wasShowInfo":true}]})");
+}
+
+// Outside texts: nesting up to the limit is taken, one level more is
+// refused before the library builds anything, whatever the text's type.
+TEST(JsonInput, NestingUpToTheLimitIsTakenAndDeeperIsRefused) {
+  const int limit = wz::json::kMaxDepth;
+  auto objects = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "{\"a\":";
+    return s + "1" + std::string(size_t(depth), '}');
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"arrays at the limit", test::Nested(size_t(limit)), true},
+      {"arrays one deeper", test::Nested(size_t(limit) + 1), false},
+      {"objects at the limit", objects(limit), true},
+      {"objects one deeper", objects(limit + 1), false},
+      {"arrays and objects mixed, one deeper", "[" + objects(limit) + "]", false},
+      {"a hundred thousand levels", test::Nested(test::kDeep), false},
+      {"a hundred thousand unclosed levels", std::string(test::kDeep, '['), false},
+      {"brackets inside a string do not nest", "{\"a\": \"" + std::string(1000, '[') + "\"}", true},
+      {"nor after an escaped quote", "{\"a\": \"\\\"" + std::string(1000, '{') + "\"}", true},
+      {"an escaped backslash ends before the quote", "[\"\\\\\"," + test::Nested(size_t(limit)) + "]", false},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const auto plain = wz::json::Parse(c.text, &why);
+    EXPECT_EQ(!plain.is_discarded(), c.taken) << c.what;
+    if (!c.taken) {
+      EXPECT_EQ(why, "nests deeper than 32 levels") << c.what;
+    }
+    EXPECT_EQ(!wz::json::Parse<wz::json::Json>(c.text).is_discarded(), c.taken) << c.what;
+    EXPECT_EQ(!wz::json::Parse<wz::json::ReadJson>(c.text).is_discarded(), c.taken) << c.what;
+    // Whatever was taken can be written back.
+    if (c.taken) {
+      EXPECT_FALSE(plain.dump().empty()) << c.what;
+    }
+  }
+  // The stored records read through the same gate: a deep value under a key
+  // the record does not have is refused as well.
+  EXPECT_THROW(wz::json::Read<PlayerStatsData>("{\"score\": 1, \"x\": " + test::Nested(test::kDeep) + "}"),
+               wz::json::ParseError);
+  std::string why;
+  EXPECT_TRUE(wz::json::Parse("{\"a\": ", &why).is_discarded());
+  EXPECT_EQ(why.rfind("is not JSON (parse error", 0), 0u) << why;
+}
+
+// A number from outside becomes an integer only when the integer holds it exactly.
+TEST(JsonInput, WholeNumbersAreConvertedWithACheck) {
+  const struct {
+    const char* text;
+    std::optional<int> asInt;
+    std::optional<int64_t> asInt64;
+    std::optional<size_t> asSize;
+  } cases[] = {
+      {"5", 5, 5, 5},
+      {"-1", -1, -1, std::nullopt},
+      {"2147483647", 2147483647, 2147483647, 2147483647u},
+      {"2147483648", std::nullopt, 2147483648, 2147483648u},
+      {"-2147483648", -2147483647 - 1, -2147483648LL, std::nullopt},
+      {"9223372036854775807", std::nullopt, INT64_MAX, size_t(INT64_MAX)},
+      {"9223372036854775808", std::nullopt, std::nullopt, size_t(1) << 63},
+      {"18446744073709551615", std::nullopt, std::nullopt, SIZE_MAX},
+      {"18446744073709551616", std::nullopt, std::nullopt, std::nullopt},
+      {"1e300", std::nullopt, std::nullopt, std::nullopt},
+      {"-1e300", std::nullopt, std::nullopt, std::nullopt},
+      {"1e400", std::nullopt, std::nullopt, std::nullopt},
+      {"2.5", std::nullopt, std::nullopt, std::nullopt},
+      {"3.0", 3, 3, 3},
+      {"\"5\"", std::nullopt, std::nullopt, std::nullopt},
+      {"true", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto wide = wz::json::Parse(c.text);  // double
+    const auto narrow = wz::json::Parse<wz::json::Json>(c.text);  // float
+    EXPECT_EQ(wz::json::Whole<int>(wide), c.asInt) << c.text;
+    EXPECT_EQ(wz::json::Whole<int64_t>(wide), c.asInt64) << c.text;
+    EXPECT_EQ(wz::json::Whole<size_t>(wide), c.asSize) << c.text;
+    if (!narrow.is_number_float()) {
+      EXPECT_EQ(wz::json::Whole<int>(narrow), c.asInt) << c.text;
+    }
+    EXPECT_EQ(wz::json::WholeAt<int64_t>(wz::json::Parse(std::string("{\"k\": ") + c.text + "}"), "k"),
+              c.asInt64)
+        << c.text;
+  }
+  // 2^31 as a float is one past the largest int; 2^31 - 128 is the last float below it.
+  EXPECT_EQ(wz::json::Whole<int>(wz::json::Parse<wz::json::Json>("2147483648.0")), std::nullopt);
+  EXPECT_EQ(wz::json::Whole<int>(wz::json::Parse<wz::json::Json>("2147483520.0")), 2147483520);
+  EXPECT_EQ(wz::json::Whole<int>(wz::json::Parse<wz::json::Json>("-2147483648.0")), -2147483647 - 1);
+  EXPECT_EQ(wz::json::WholeAt<int>(wz::json::Parse("{}"), "k"), std::nullopt);
+  EXPECT_EQ(wz::json::WholeAt<int>(wz::json::Parse("[1]"), "k"), std::nullopt);
 }
 
 }  // namespace

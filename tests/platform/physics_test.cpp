@@ -2,6 +2,7 @@
 // engine on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/headless_engine.h"
 
 #include <cmath>
@@ -415,12 +416,8 @@ TEST_P(SleepingStack, FallsAsleepHoldsStillAndWakesWhenDisturbed) {
   EXPECT_TRUE(woke) << "the stack slept through " << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Disturbances, SleepingStack, ::testing::ValuesIn(Wakes()), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& c : n)
-    if (c == ' ') c = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Disturbances, SleepingStack, ::testing::ValuesIn(Wakes()),
+                         [](const auto& info) { return test::CaseName(info.param.name); });
 
 TEST_F(PhysicsTest, InterpolationBlendsTheLastTwoStepsWithoutTeleporting) {
   SceneObject* ball = Ball({0, 10});

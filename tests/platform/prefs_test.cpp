@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/log.h"
+#include "support/hostile_input.h"
 
 namespace wz::prefs {
 namespace {
@@ -125,6 +126,31 @@ TEST_F(PrefsTest, ADamagedFileGivesDefaultsAndOneWarning) {
   Reset();
   Load(path_);
   EXPECT_EQ(GetFloat("music", 0), 0.4f);
+}
+
+// A file nested too deep for the library to write back, or bigger than any
+// preferences file, is damaged as a whole.
+TEST_F(PrefsTest, AFileTooDeepOrTooBigIsDamaged) {
+  const std::string good = R"({"saved_lang": "en", "music": 0.3})";
+  const struct {
+    std::string text;
+    const char* said;
+  } cases[] = {
+      {R"({"saved_lang": "en", "music": 0.3, "x": )" + test::Nested(test::kDeep) + "}",
+       "nests deeper than 32 levels"},
+      {test::PaddedTo(good, 256 * 1024 + 1), "is larger than 256 KiB"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.text);
+    log::Capture capture;
+    Load(path_);
+    EXPECT_EQ(GetString("saved_lang", "ru"), "ru") << c.said;
+    EXPECT_EQ(capture.Count(c.said), 1u) << c.said;
+    EXPECT_EQ(capture.Count("damaged"), 1u) << c.said;
+  }
+  WriteFile(test::PaddedTo(good, 256 * 1024));
+  Load(path_);
+  EXPECT_EQ(GetString("saved_lang", "ru"), "en") << "a file of the cap itself is read";
 }
 
 TEST_F(PrefsTest, SaveCreatesTheFolder) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "fake_renderer.h"
 #include "support/expect_near.h"
@@ -24,6 +26,8 @@ struct CameraCase {
   int w, h;
   float ppu;  // fit of 10.8 x 19.2 world units
 };
+
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.w << " by " << c.h << " pixels"; }
 
 class CameraMapping : public ::testing::TestWithParam<CameraCase> {};
 
@@ -54,7 +58,10 @@ TEST_P(CameraMapping, RoundTripsAndKeepsTheReferenceAreaVisible) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, CameraMapping,
                          ::testing::Values(CameraCase{540, 960, 50.f},
-                                           CameraCase{1200, 800, 800.f / 19.2f}));
+                                           CameraCase{1200, 800, 800.f / 19.2f}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.w) + "_by_" + std::to_string(info.param.h);
+                         });
 
 TEST(CameraMain, IsTheLastEnabledActiveCamera) {
   HeadlessEngine host;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/case_name.h"
 
 namespace wz {
 namespace {
@@ -107,6 +110,8 @@ int Side(const std::vector<SDL_FPoint>& outline, float x, float y) {
   return -1;
 }
 
+void PrintTo(Mesh (*make)(), std::ostream* os) { *os << make().name; }
+
 class SharedEdges : public ::testing::TestWithParam<Mesh (*)()> {};
 
 // Half-transparent white over black: a pixel blended once is grey 127, twice
@@ -132,7 +137,8 @@ TEST_P(SharedEdges, EveryPixelInsideIsBlendedOnceAndNoneOutside) {
   EXPECT_GT(inside, 1000) << m.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Meshes, SharedEdges, ::testing::Values(&Fan, &SlantedGrid, &SquareInFour));
+INSTANTIATE_TEST_SUITE_P(Meshes, SharedEdges, ::testing::Values(&Fan, &SlantedGrid, &SquareInFour),
+                         [](const auto& info) { return test::CaseName(info.param().name); });
 
 // A texture on a quad of its own size at whole pixels comes out texel for
 // texel; a tint multiplies each channel; uv past the edge takes the edge.

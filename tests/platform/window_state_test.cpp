@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/log.h"
+#include "support/hostile_input.h"
 #include "support/temp_dir.h"
 
 namespace wz {
@@ -53,6 +54,8 @@ TEST(WindowStateFile, ADamagedFileIsReportedAndIgnored) {
       "{\"x\": 10, \"y\": 10, \"width\": 540, \"height\": -960}",
       "{\"x\": 10, \"y\": 10, \"width\": 540, \"height\": 99999999}",
       "{\"x\": 1e30, \"y\": 10, \"width\": 540, \"height\": 960}",
+      // One past 64 bits of sign: no int holds it, though a cast would make it -1.
+      "{\"x\": 18446744073709551615, \"y\": 10, \"width\": 540, \"height\": 960}",
   };
   for (const char* text : damaged) {
     SCOPED_TRACE(text);
@@ -61,6 +64,26 @@ TEST(WindowStateFile, ADamagedFileIsReportedAndIgnored) {
     EXPECT_FALSE(WindowState::Load(path));
     EXPECT_TRUE(log.Contains(log::Level::Warning, "is damaged")) << text;
   }
+  // Nested too deep for the library to write back, or bigger than any window's
+  // place: refused with the rest of the file.
+  const std::string good = "{\"x\": 10, \"y\": 20, \"width\": 540, \"height\": 960}";
+  const struct {
+    std::string text;
+    const char* said;
+  } refused[] = {
+      {"{\"x\": 10, \"y\": 20, \"width\": 540, \"height\": 960, \"more\": " + test::Nested(1000) + "}",
+       "nests deeper than 32 levels"},
+      {test::PaddedTo(good, WindowState::kMaxFileBytes + 1), "is larger than 16 KiB"},
+  };
+  for (const auto& r : refused) {
+    log::Capture log;
+    Write(path, r.text);
+    EXPECT_FALSE(WindowState::Load(path)) << r.said;
+    EXPECT_EQ(log.Count(r.said), 1u) << r.said;
+  }
+  Write(path, test::PaddedTo(good, WindowState::kMaxFileBytes));
+  EXPECT_TRUE(WindowState::Load(path)) << "a file of the cap itself is read";
+
   // Flags that are missing or not booleans are simply off.
   Write(path, "{\"x\": 10, \"y\": 20, \"width\": 540, \"height\": 960, \"fullscreen\": 1}");
   auto s = WindowState::Load(path);

@@ -8,8 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "core/audio_manager.h"
+#include "core/lite_localization.h"
+#include "gameplay/dashed_line.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
@@ -24,6 +29,8 @@
 #include "platform/ui.h"
 #include "services/cloud_copy.h"
 #include "services/google_play_manager.h"
+#include "services/leaderboard_window.h"
+#include "services/player_highscore_ui.h"
 #include "support/game_fixture.h"
 #include "support/headless_game_process.h"
 
@@ -94,6 +101,24 @@ class ThreadedCloudSaveTest : public test::GameFixture {
     PlaceFree(0, {2.1f, -5.8f});
     ASSERT_TRUE(AdvanceUntil([&] { return a->collided; }, 3));
     Advance(1.5f);
+  }
+
+  // Drops the held animal and keeps the start line occupied until the game
+  // ends; the leaderboard window opens half a second later.
+  void EndTheGame() {
+    ASSERT_TRUE(WaitUntilHolding());
+    PressDropKey();
+    controller()->dashedLine->triggerStayCount = 3;
+    ASSERT_TRUE(AdvanceUntil([this] { return controller()->IsGameOver(); }, 6));
+    ASSERT_TRUE(AdvanceUntil([this] { return controller()->leaderboardWindow->isOpen(); }, 1));
+  }
+  static nlohmann::json ReadJsonFile(const std::string& path) {
+    std::ifstream in(path);
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  static void WriteJsonFile(const std::string& path, const nlohmann::json& j) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << j.dump();
   }
 
   test::TempDir cloud, deviceA;
@@ -266,6 +291,162 @@ TEST_F(ThreadedCloudSaveTest, AFailedSignInAtStartThenTheLeaderboardButtonsSignI
   PlayOneDrop(-2.f);
   EXPECT_EQ(test::CloudStats(cloud.path())->score, 9) << "the local state went up over the cloud copy";
   EXPECT_EQ(manager()->playerStats->data.score, 9);
+}
+
+TEST_F(ThreadedCloudSaveTest, ACloudFileThatCannotBeUsedIsLeftOutWithOneLineAndEveryRequestIsAnswered) {
+  namespace fs = std::filesystem;
+  using nlohmann::json;
+  const std::string game = "/players/Player/saves/" + GooglePlayManager::GOOGLE_DEFAULT_SAVED_GAME_NAME;
+  const std::string board = "/leaderboards/" + GooglePlayManager::LeaderboardId() + ".json";
+  // Another device's version built on the copy (v2), played longer: it would
+  // be the one opened if it could be used.
+  auto laterVersion = [game](const std::string& cloudDir) {
+    json v = ReadJsonFile(cloudDir + game + "/v2.json");
+    v["parents"] = {2};
+    v["playedTimeMs"] = 3'600'000;
+    return v;
+  };
+  struct Case {
+    const char* what;
+    // Damages the shared folder; gives the cloud folder this device uses.
+    std::function<std::string(const std::string& cloudDir)> damage;
+    const char* line;               // said once, however many requests meet it
+    int scoreAtStart;               // 120: the cloud copy came down; 9: this device's own saves
+    bool cloudSaves;                // the commits of the game reach the copy
+    const char* otherOnBoard = "";  // a player the window shows beside this one
+    const char* keptLink = "";      // stays as it was, never written over
+  };
+  const Case cases[] = {
+      {"a version whose name is a number",
+       [&](const std::string& dir) {
+         json v = laterVersion(dir);
+         v["name"] = 5;
+         WriteJsonFile(dir + game + "/v3.json", v);
+         return dir;
+       },
+       "v3.json is damaged and left out", 120, true},
+      {"a version number too large to hold",
+       [&](const std::string& dir) {
+         WriteJsonFile(dir + game + "/v99999999999999999999999.json", laterVersion(dir));
+         return dir;
+       },
+       "v99999999999999999999999.json is not a version number", 120, true},
+      {"a version that names a saved game outside its folder",
+       [&](const std::string& dir) {
+         json v = laterVersion(dir);
+         v["name"] = "../../elsewhere";
+         WriteJsonFile(dir + game + "/v3.json", v);
+         return dir;
+       },
+       "v3.json is damaged and left out: it names another saved game", 120, true},
+      // As root a file's mode does not stop a read; a link to itself does.
+      {"a version that cannot be read",
+       [&](const std::string& dir) {
+         fs::create_symlink("v3.json", dir + game + "/v3.json");
+         return dir;
+       },
+       "v3.json cannot be read", 120, true, "", "/v3.json"},
+      {"a leaderboard entry that is not an object",
+       [&](const std::string& dir) {
+         WriteJsonFile(dir + board,
+                       {{"id", GooglePlayManager::LeaderboardId()},
+                        {"entries", {5, {{"player", "Bob"}, {"score", 500}, {"photoUrl", ""}}}}});
+         return dir;
+       },
+       "has damaged entries", 120, true, "Bob"},
+      {"a cloud folder that cannot be used",
+       [](const std::string& dir) {
+         std::ofstream(dir + "/a file") << "not a folder";
+         return dir + "/a file/cloud";
+       },
+       "cannot be used", 9, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StopApp();
+    data_ = std::make_unique<test::TempDir>();
+    test::TempDir shared;
+    PlayerStatsData inCloud;
+    inCloud.score = inCloud.highscore = 120;
+    ASSERT_TRUE(test::CommitToCloud(shared.path(), "Player", inCloud, {{3, 0.f, -6.f, 0}}));
+    ASSERT_TRUE(fs::exists(shared.path() + game + "/v2.json"));
+    WriteSavedGame({{1, 0.f, -7.f, 0}}, 2, 0, 9);
+    const std::string used = c.damage(shared.path());
+    WriteStandInSettings(R"({"gamesServices": {"cloudDir": ")" + used + "\"}}");
+    log_->Clear();
+    StartApp();
+    if (!controller()) continue;  // the game never left its loading screen: said by StartApp
+    EXPECT_EQ(manager()->playerStats->data.score, c.scoreAtStart);
+    MergeTwoChicks();  // a new best score, and saves with the cloud flag
+    const int best = manager()->playerStats->data.highscore;
+    EXPECT_GT(best, c.scoreAtStart);
+    EndTheGame();
+    LeaderboardWindow* window = controller()->leaderboardWindow;
+    EXPECT_TRUE(AdvanceUntil([&] { return window->lastRequest; }, 1)) << "the board answered";
+    EXPECT_NE(window->message(), LiteLocalization::Loading());
+    EXPECT_EQ(log_->Count(c.line), 1u);
+    if (c.cloudSaves) {
+      EXPECT_EQ(test::CloudStats(shared.path()).value_or(PlayerStatsData{}).highscore, best)
+          << "saving went on";
+      std::vector<std::string> names;
+      for (auto& row : window->players) names.push_back(row->data.playerName);
+      EXPECT_NE(std::find(names.begin(), names.end(), "Player"), names.end())
+          << "the best score was reported";
+      if (*c.otherOnBoard) {
+        EXPECT_NE(std::find(names.begin(), names.end(), c.otherOnBoard), names.end());
+      }
+    }
+    if (*c.keptLink) {
+      EXPECT_TRUE(fs::is_symlink(shared.path() + game + c.keptLink));
+    }
+  }
+}
+
+TEST_F(ThreadedCloudSaveTest, ABestScoreMadeOfflineOutlivesTheCopyOfTheDeviceThatSyncedFirst) {
+  // Both devices went on from one copy (best 300) without the network: A's
+  // best became 546, B's 584. A is back online first, then B.
+  PlayerStatsData common;
+  common.highscore = 300;
+  common.score = 12;
+  common.money = 20;
+  ASSERT_TRUE(test::CommitToCloud(cloud.path(), "Player", common, {{2, 0.f, -7.f, 0}}));
+  auto boardsBest = [this] {
+    auto scores =
+        local::CloudFolder(cloud.path()).Scores(GooglePlayManager::LeaderboardId(), "Player", 10, 0);
+    for (const auto& e : scores.value_or(std::vector<games_services::ScoreEntry>{}))
+      if (e.isThisPlayer) return e.score;
+    return int64_t(-1);
+  };
+  PlayerStatsData a;
+  a.highscore = 546;
+  a.money = 70;
+  std::ofstream(deviceA.path() + "/settings.json") << SettingsText("");
+  Store(deviceA.path(), PlayerStatsStorage::FILE_NAME, wz::json::Write(a));
+  // A plays a few drops: its game saves, with the cloud flag.
+  ASSERT_EQ(test::RunHeadlessGame(deviceA.path(), {"--bot", "--seconds", "8", "--seed", "6"}), 0);
+  EXPECT_EQ(StatsOf(Stored(deviceA.path(), PlayerStatsStorage::FILE_NAME)).highscore, 546);
+  const PlayerStatsData fromA = test::CloudStats(cloud.path()).value_or(PlayerStatsData{});
+  EXPECT_EQ(fromA.highscore, 546) << "A's commit carries its best";
+  EXPECT_EQ(boardsBest(), 546) << "A's best, made offline, reached the board";
+
+  PlayerStatsData b;
+  b.highscore = 584;
+  b.score = 31;
+  b.money = 50;
+  WriteStored(PlayerStatsStorage::FILE_NAME, wz::json::Write(b));
+  UseCloud();
+  StartApp();
+  ASSERT_EQ(Calls("ReadSavedGameData"), 1);
+  const PlayerStatsData& now = manager()->playerStats->data;
+  EXPECT_EQ(now.highscore, 584) << "B's best stays";
+  ASSERT_NE(fromA.money, b.money);
+  EXPECT_EQ(now.money, fromA.money) << "the rest comes from the copy";
+  EXPECT_EQ(now.score, fromA.score);
+  EXPECT_NE(controller()->highscoreLabel->text.find("584"), std::string::npos);
+  ASSERT_TRUE(AdvanceUntil([&] { return boardsBest() == 584; }, 1)) << "the board and B's best agree";
+  PlayOneDrop(-2.f);
+  EXPECT_EQ(test::CloudStats(cloud.path()).value_or(PlayerStatsData{}).highscore, 584)
+      << "and so does the copy once B saves";
 }
 
 }  // namespace

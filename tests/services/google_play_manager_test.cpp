@@ -449,4 +449,43 @@ TEST_F(ThreadedGooglePlayManagerTest, OverlappingCommitsOfOneDeviceNeverGoBackIn
   EXPECT_EQ(CloudStats()->score, 2);
 }
 
+TEST_F(ThreadedGooglePlayManagerTest, ABestScoreAboveTheCloudCopysReachesTheBoardAtStart) {
+  struct Case {
+    const char* what;
+    int localBest;
+    bool ownCopy;  // the copy is one this device sent, and its saves moved on since
+    int bestAfter;
+    bool reported;
+  };
+  // The copy's best is 240.
+  const Case cases[] = {
+      {"another device's copy with a lower best: this device's stays and is reported", 500, false, 500, true},
+      {"another device's copy with a higher best: it is taken", 100, false, 240, false},
+      {"another device's copy with the same best: the board has it", 240, false, 240, false},
+      {"this device's older copy, a best made since", 500, true, 500, true},
+      {"this device's older copy, the same best", 240, true, 240, false},
+  };
+  const std::string board = GooglePlayManager::LeaderboardId();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stop();
+    cloud = std::make_unique<test::TempDir>();
+    SeedCloud(120, {});
+    Start();
+    stats->data.highscore = c.localBest;
+    stats->data.score = 7;
+    if (c.ownCopy)
+      sync->RecordSent(GoogleGamesSaveManager::WriteSaveGameData(test::ReadCloudCopy(cloud->path())->bundle));
+    Init();
+    ASSERT_TRUE(UntilSignedInCallback());
+    game->Advance(kLatency + kFrame);
+    EXPECT_EQ(stats->data.highscore, c.bestAfter);
+    EXPECT_EQ(stats->data.score, c.ownCopy ? 7 : 120) << "the copy came down, or this device's saves went up";
+    EXPECT_EQ(Calls("ReportScore(" + std::to_string(c.localBest) + ", " + board + ")"), c.reported ? 1 : 0);
+    EXPECT_EQ(Calls("ReportScore"), c.reported ? 1 : 0);
+    auto scores = client().cloud().Scores(board, "Player", 1, 0);
+    EXPECT_EQ(scores && !scores->empty() ? scores->front().score : 0, c.reported ? c.localBest : 0);
+  }
+}
+
 }  // namespace

@@ -97,7 +97,10 @@ TEST_F(TransparentScreenshotTest, ThePKeyWritesASeeThroughPngAndSaysWhere) {
   const RectF viewport = cam->viewport;
   const Color background = cam->background;
   log_->Clear();
+  // Where the picture went is a result: printed, not only logged.
+  testing::internal::CaptureStdout();
   PressP();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Создан скриншот: " + Expected() + "\n");
   ASSERT_TRUE(fs::exists(Expected()));
   EXPECT_TRUE(log_->Contains(log::Level::Info, "Создан скриншот: " + Expected()));
   EXPECT_EQ(log_->Count("Создан скриншот: "), 1u);  // once for one press

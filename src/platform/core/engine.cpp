@@ -115,7 +115,7 @@ Engine::~Engine() {
   // The recorded game ends with the state its last frame left.
   if (record_) record_->Finish();
   if (config_.frameTimes && !frameTimes_.empty())
-    log::Info("Frame times ({} renderer{}): {}", renderer_ ? renderer_->name() : std::string("no"),
+    log::Result("Frame times ({} renderer{}): {}", renderer_ ? renderer_->name() : std::string("no"),
               !config_.headless && !config_.vsync ? ", vsync off" : "", frameTimes_.Summary());
   // The stand-ins' threads end first (a transfer under way is cut off), so
   // nothing they hand over can come after the queue's last batch.

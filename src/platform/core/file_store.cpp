@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -14,6 +12,8 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/save_writer.h"
 #include "platform/crypto.h"
+#include "platform/file_read.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace wz {
@@ -86,15 +86,15 @@ SaltBook& Salts() {
 }
 
 std::optional<Bytes> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+  FileRead file = ReadFileAtMost(path, FileStore::kMaxFileBytes);
+  if (file.status == FileRead::Status::TooLarge)
+    log::Warning("Save file {} {}, more than any save; it is not read", path, file.why);
+  if (!file.ok()) return std::nullopt;
+  return Bytes(file.bytes.begin(), file.bytes.end());
 }
 
 std::optional<std::map<std::string, std::string>> ParseTable(const Bytes& plain) {
-  auto j = nlohmann::json::parse(plain.begin(), plain.end(), nullptr, false);
+  auto j = json::Parse(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   std::map<std::string, std::string> table;
   for (auto& [key, value] : j.items()) {

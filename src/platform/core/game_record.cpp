@@ -6,19 +6,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "platform/core/atomic_file.h"
 #include "platform/core/engine_impl.h"
 #include "platform/core/output_size.h"
 #include "platform/crypto.h"
 #include "platform/engine.h"
+#include "platform/file_read.h"
 #include "platform/input.h"
 #include "platform/json.h"
+#include "platform/local/stand_in_settings.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"
@@ -72,6 +77,93 @@ std::optional<uint64_t> FromHex(const Json& j) {
   return std::stoull(s, nullptr, 16);
 }
 
+// A point or a size of the screen as recorded: a finite number no screen is
+// near (a recording with 1e38 in it was not made by a game).
+constexpr float kFarthest = 1e6f;
+std::optional<float> Coordinate(const Json& j) {
+  if (!j.is_number()) return std::nullopt;
+  const float v = j.get<float>();
+  if (!std::isfinite(v) || std::abs(v) > kFarthest) return std::nullopt;
+  return v;
+}
+
+// A frame's time step: the window's are at most 0.1 s, headless ones 1/60 s.
+constexpr float kLongestStep = 60;
+std::optional<float> TimeStep(const Json& frame, const char* key) {
+  auto it = frame.find(key);
+  if (it == frame.end() || !it->is_number()) return std::nullopt;
+  const float v = it->get<float>();
+  if (!std::isfinite(v) || v < 0 || v > kLongestStep) return std::nullopt;
+  return v;
+}
+
+// The size of the picture: [width, height], each at least one pixel.
+std::optional<Vec2> OutputOf(const Json& j) {
+  if (!j.is_array() || j.size() != 2) return std::nullopt;
+  auto w = Coordinate(j[0]), h = Coordinate(j[1]);
+  if (!w || !h || *w < 1 || *h < 1) return std::nullopt;
+  return Vec2{*w, *h};
+}
+
+// A file name of the recorded data folder, relative and inside it: no empty,
+// "." or ".." part, no NUL (which would cut the name short on the disk).
+bool InsideName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part(name.data() + start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == name.size()) return true;
+    start = end + 1;
+  }
+}
+
+// The stand-in settings are kept apart from the copy of the data folder.
+bool IsSettingsFile(const std::string& relative) { return relative == local::StandInSettings::FILE_NAME; }
+
+// Lines of a stream, each refused once it passes its cap, before more of it is read.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : in_(in) {}
+  enum class Got { Line, End, TooLong };
+  Got Next(std::string& line, size_t maxBytes) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == buf_.size() && !Fill()) return any ? Got::Line : Got::End;
+      any = true;
+      const char* start = buf_.data() + pos_;
+      const size_t left = buf_.size() - pos_;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', left));
+      const size_t n = nl ? size_t(nl - start) : left;
+      if (line.size() + n > maxBytes) return Got::TooLong;
+      line.append(start, n);
+      pos_ += n;
+      if (nl) {
+        ++pos_;
+        return Got::Line;
+      }
+    }
+  }
+  // The next byte, or EOF.
+  int Peek() { return pos_ < buf_.size() || Fill() ? static_cast<unsigned char>(buf_[pos_]) : EOF; }
+  bool AtEnd() { return Peek() == EOF; }
+
+ private:
+  bool Fill() {
+    constexpr size_t kChunk = 64 * 1024;
+    buf_.resize(kChunk);
+    in_.read(buf_.data(), std::streamsize(kChunk));
+    buf_.resize(size_t(std::max<std::streamsize>(in_.gcount(), 0)));
+    pos_ = 0;
+    return !buf_.empty();
+  }
+  std::istream& in_;
+  std::string buf_;
+  size_t pos_ = 0;
+};
+
 struct Named {
   InputEvent::Type type;
   const char* name;
@@ -116,8 +208,8 @@ std::optional<InputEvent> EventFromJson(const Json& j) {
     if (j[0] == n.name) e.type = n.type, known = true;
   if (!known) return std::nullopt;
   auto number = [&](size_t i) -> std::optional<float> {
-    if (i >= j.size() || !j[i].is_number()) return std::nullopt;
-    return j[i].get<float>();
+    if (i >= j.size()) return std::nullopt;
+    return Coordinate(j[i]);
   };
   if (IsPointer(e.type) || e.type == InputEvent::Type::Wheel) {
     auto x = number(1), y = number(2);
@@ -125,8 +217,9 @@ std::optional<InputEvent> EventFromJson(const Json& j) {
     e.screen = {*x, *y};
   }
   if (IsPointer(e.type) && j.size() > 3) {
-    if (!j[3].is_number_integer()) return std::nullopt;
-    e.pointerId = j[3].get<int>();
+    auto id = json::Whole<int>(j[3]);
+    if (!id) return std::nullopt;
+    e.pointerId = *id;
   }
   if (e.type == InputEvent::Type::Wheel) {
     auto w = number(3);
@@ -145,7 +238,8 @@ std::optional<InputEvent> EventFromJson(const Json& j) {
 bool SkippedFromData(const fs::path& rel) {
   const std::string name = rel.filename().string();
   // The log is written by the run itself, the window's place is not the game's.
-  return rel.extension() == ".log" || rel.extension() == ".tmp" || name == "window.json";
+  return rel.extension() == ".log" || rel.extension() == ".tmp" || name == "window.json" ||
+         IsSettingsFile(rel.generic_string());
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -177,34 +271,84 @@ std::string GameRecord::ThisBuild() {
 
 GameRecord::GameRecord() : current_(std::make_unique<Frame>()) {}
 
+std::string GameRecord::TargetProblem(const std::string& path, const std::string& dataDir) {
+  std::error_code ec;
+  if (!dataDir.empty()) {
+    // Compared as the disk resolves them: a link into the folder is inside it.
+    auto resolved = [&](const std::string& p) {
+      fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
+      return r.filename().empty() ? r.parent_path() : r;
+    };
+    const fs::path folder = resolved(dataDir), target = resolved(path);
+    if (std::mismatch(folder.begin(), folder.end(), target.begin(), target.end()).first == folder.end())
+      return "'" + path + "' is inside the data folder " + dataDir +
+             ", whose files are the game's own; record into a file elsewhere";
+  }
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::is_directory(st)) return "'" + path + "' is a folder";
+  if (fs::is_regular_file(st)) {
+    // Only a recording (or an empty file) may be written over.
+    char head[32] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    const std::string_view start(head, size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    if (!start.empty() && start.rfind(R"({"wobble_record":)", 0) != 0)
+      return "'" + path + "' exists and is not a recording; record into a new file";
+  }
+  return "";
+}
+
 std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const std::string& dataDir,
-                                               uint64_t seed, std::string& error) {
+                                               uint64_t seed, const std::string& standInsFile,
+                                               std::string& error) {
+  if (error = TargetProblem(path, dataDir); !error.empty()) return nullptr;
   std::unique_ptr<GameRecord> r(new GameRecord());
   r->seed_ = seed;
   r->build_ = ThisBuild();
   r->path_ = path;
+  // The settings the stand-ins are about to read, kept so that a replay can
+  // say when it runs on others.
+  const std::string settings =
+      !standInsFile.empty() ? standInsFile : (fs::path(dataDir) / local::StandInSettings::FILE_NAME).string();
+  if (FileRead file = ReadFileAtMost(settings, local::StandInSettings::kMaxBytes); file.ok())
+    r->standIns_ = std::move(file.bytes);
   size_t total = 0;
   std::error_code ec;
   if (!dataDir.empty() && fs::is_directory(dataDir, ec)) {
-    const fs::path recordFile = fs::weakly_canonical(path, ec);
     std::vector<fs::path> files;
+    std::vector<std::string> leftOut;
     for (auto it = fs::recursive_directory_iterator(dataDir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      fs::path rel = fs::relative(it->path(), dataDir, ec);
-      if (ec || SkippedFromData(rel) || fs::weakly_canonical(it->path(), ec) == recordFile) continue;
+      // Lexically: the name in the folder, not where a link leads.
+      const fs::path rel = it->path().lexically_relative(dataDir);
+      // A link may lead anywhere: what it points at is not the game's to share.
+      if (it->is_symlink(ec)) {
+        leftOut.push_back(rel.generic_string() + " (a symbolic link)");
+        continue;
+      }
+      if (!it->is_regular_file(ec) || SkippedFromData(rel)) continue;
       files.push_back(rel);
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& rel : files) {
-      std::string bytes = ReadAll(fs::path(dataDir) / rel);
-      total += bytes.size();
-      if (total > kMaxDataBytes) {
+      FileRead file = ReadFileAtMost((fs::path(dataDir) / rel).string(), kMaxDataBytes - total, false);
+      if (file.status == FileRead::Status::TooLarge) {
         error = "the data folder " + dataDir + " holds more than " + std::to_string(kMaxDataBytes >> 20) +
                 " MB; record a game started from a fresh folder";
         return nullptr;
       }
-      r->files_.emplace_back(rel.generic_string(), std::move(bytes));
+      if (!file.ok()) {
+        leftOut.push_back(rel.generic_string() + " (" + file.why + ")");
+        continue;
+      }
+      total += file.bytes.size();
+      r->files_.emplace_back(rel.generic_string(), std::move(file.bytes));
+    }
+    if (!leftOut.empty()) {
+      std::sort(leftOut.begin(), leftOut.end());
+      std::string list;
+      for (const std::string& l : leftOut) list += (list.empty() ? "" : ", ") + l;
+      log::Warning("The recording {} leaves out of its copy of the data folder: {}", path, list);
     }
   }
   // It holds a copy of the player's saves: private, as the data folder's files are.
@@ -221,51 +365,81 @@ std::unique_ptr<GameRecord> GameRecord::Record(const std::string& path, const st
 }
 
 std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::string& error) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path;
     return nullptr;
   }
+  return Read(in, path, error);
+}
+
+std::unique_ptr<GameRecord> GameRecord::Read(std::istream& in, const std::string& name, std::string& error) {
   std::unique_ptr<GameRecord> r(new GameRecord());
   r->replaying_ = true;
+  LineReader lines(in);
   std::string text;
   int64_t lineNo = 0;
   auto bad = [&](const std::string& why) {
-    error = path + ", line " + std::to_string(lineNo) + ": " + why;
+    error = name + ", line " + std::to_string(lineNo) + ": " + why;
     return nullptr;
   };
+  // Every recording starts with its header object (not with a gigabyte of zeros).
+  if (lines.Peek() != '{') {
+    lineNo = 1;
+    return bad("not a Wobble Zoo recording");
+  }
   int64_t expected = 1;
   bool header = false;
+  std::optional<std::string> settingsInCopy;  // recordings made before the settings were kept apart
+  size_t dataBytes = 0;
   // A value of the wrong kind in a hand-edited recording is a damaged line,
   // not a crash.
   try {
-    while (std::getline(in, text)) {
+    for (;;) {
+      const size_t cap = lineNo == 0 ? kMaxHeaderBytes : kMaxLineBytes;
+      const LineReader::Got got = lines.Next(text, cap);
+      if (got == LineReader::Got::End) break;
       ++lineNo;
-      Json j = Json::parse(text, nullptr, false);
+      if (got == LineReader::Got::TooLong) return bad("a line longer than " + SizeText(cap));
+      // Checked apart from the parse: a half line at the end is forgiven, a deep one never.
+      if (json::NestsDeeperThan(text, json::kMaxDepth))
+        return bad("a line nested deeper than " + std::to_string(json::kMaxDepth) + " levels");
+      Json j = json::Parse<Json>(text);
       if (j.is_discarded() || !j.is_object()) {
         // A game that was killed may leave half a line at the end.
-        if (in.peek() == EOF) break;
+        if (lines.AtEnd()) break;
         return bad("not a line of a recording");
       }
       if (lineNo == 1) {
-        if (j.value("wobble_record", 0) != kFormat)
+        if (json::WholeAt<int>(j, "wobble_record") != kFormat)
           return bad("not a Wobble Zoo recording of format " + std::to_string(kFormat));
         if (!j.contains("seed") || !j["seed"].is_number_unsigned()) return bad("no seed");
         r->seed_ = j["seed"].get<uint64_t>();
         r->build_ = j.value("build", "");
         r->version_ = j.value("version", "");
         r->language_ = j.value("language", "");
-        if (j.contains("output") && j["output"].is_array() && j["output"].size() == 2)
-          r->output_ = {j["output"][0].get<float>(), j["output"][1].get<float>()};
+        r->standIns_ = j.value("standIns", "");
+        if (j.contains("output")) {
+          auto output = OutputOf(j["output"]);
+          if (!output) return bad("a picture size that no screen has");
+          r->output_ = *output;
+        }
         if (j.contains("data") && j["data"].is_object()) {
-          for (auto& [name, value] : j["data"].items()) {
+          for (auto& [file, value] : j["data"].items()) {
             auto bytes = value.is_string() ? crypto::Base64Decode(value.get<std::string>()) : std::nullopt;
-            fs::path rel(name);
-            if (!bytes || rel.is_absolute() || name.find("..") != std::string::npos)
-              return bad("a damaged data file " + name);
-            r->files_.emplace_back(name, std::string(bytes->begin(), bytes->end()));
+            if (!bytes || !InsideName(file)) return bad("a damaged data file " + Json(file).dump());
+            dataBytes += bytes->size();
+            if (dataBytes > kMaxDataBytes)
+              return bad("a copy of the data folder of more than " + std::to_string(kMaxDataBytes >> 20) +
+                         " MB, which no recording makes");
+            std::string content(bytes->begin(), bytes->end());
+            if (IsSettingsFile(file))
+              settingsInCopy = std::move(content);
+            else
+              r->files_.emplace_back(file, std::move(content));
           }
         }
+        if (!j.contains("standIns") && settingsInCopy) r->standIns_ = *settingsInCopy;
         header = true;
         continue;
       }
@@ -278,13 +452,12 @@ std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::str
         break;
       }
       Frame f;
-      if (!j.contains("f") || !j["f"].is_number_integer() || j["f"].get<int64_t>() != expected)
-        return bad("frame " + std::to_string(expected) + " expected");
+      if (json::WholeAt<int64_t>(j, "f") != expected) return bad("frame " + std::to_string(expected) + " expected");
       f.number = expected++;
-      if (!j.contains("dt") || !j["dt"].is_number() || !j.contains("gdt") || !j["gdt"].is_number())
-        return bad("a frame without its time steps");
-      f.dt = j["dt"].get<float>();
-      f.gdt = j["gdt"].get<float>();
+      auto dt = TimeStep(j, "dt"), gdt = TimeStep(j, "gdt");
+      if (!dt || !gdt) return bad("a frame without its time steps, or with steps no game takes");
+      f.dt = *dt;
+      f.gdt = *gdt;
       if (j.contains("in")) {
         if (!j["in"].is_array()) return bad("input that is not a list");
         for (auto& e : j["in"]) {
@@ -293,7 +466,11 @@ std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::str
           f.input.push_back(*ev);
         }
       }
-      f.posted = j.value("posted", size_t(0));
+      if (j.contains("posted")) {
+        auto posted = json::WholeAt<size_t>(j, "posted");
+        if (!posted) return bad("a count of handed-over actions that is not a whole number");
+        f.posted = *posted;
+      }
       auto digest = j.contains("h") ? FromHex(j["h"]) : std::nullopt;
       if (!digest) return bad("a frame without its digest");
       f.digest = *digest;
@@ -301,8 +478,11 @@ std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::str
         f.check = FromHex(j["check"]);
         if (!f.check) return bad("a damaged check");
       }
-      if (j.contains("out") && j["out"].is_array() && j["out"].size() == 2)
-        f.output = Vec2{j["out"][0].get<float>(), j["out"][1].get<float>()};
+      if (j.contains("out")) {
+        auto output = OutputOf(j["out"]);
+        if (!output) return bad("a picture size that no screen has");
+        f.output = *output;
+      }
       r->frames_.push_back(std::move(f));
     }
   } catch (const Json::exception& e) {
@@ -312,6 +492,23 @@ std::unique_ptr<GameRecord> GameRecord::Replay(const std::string& path, std::str
   return r;
 }
 
+std::string GameRecord::StandInsNote(const std::string& standInsFile) const {
+  std::string here;
+  if (!standInsFile.empty())
+    if (FileRead file = ReadFileAtMost(standInsFile, local::StandInSettings::kMaxBytes); file.ok())
+      here = std::move(file.bytes);
+  const std::vector<std::string> differ =
+      local::StandInSettings::Differences(standIns_, here, "the recording", "this replay");
+  if (differ.empty()) return "";
+  std::string list;
+  for (const std::string& d : differ) list += (list.empty() ? "" : "; ") + d;
+  return "this replay runs on " +
+         (standInsFile.empty() ? std::string("the default stand-in settings")
+                               : "the stand-in settings of " + standInsFile) +
+         ", never on a recording's own, and the game was recorded with others, so it may go its own way: " +
+         list;
+}
+
 bool GameRecord::RestoreDataFolder(const std::string& dir, std::string& error) const {
   std::error_code ec;
   if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) {
@@ -319,6 +516,7 @@ bool GameRecord::RestoreDataFolder(const std::string& dir, std::string& error) c
     return false;
   }
   // Private, as the game keeps its own data folder (0700 folders, 0600 files).
+  // The names were checked to stay inside the folder when the recording was read.
   for (const auto& [name, bytes] : files_) {
     const fs::path p = fs::path(dir) / name;
     if (!WriteFileAtomically(p.string(), bytes)) {
@@ -331,9 +529,19 @@ bool GameRecord::RestoreDataFolder(const std::string& dir, std::string& error) c
 
 void GameRecord::WriteLine(const std::string& line) {
   if (!out_) return;
-  std::fputs(line.c_str(), out_);
-  std::fputc('\n', out_);
-  std::fflush(out_);  // a crash keeps every frame before it
+  // Flushed at once: a crash keeps every frame before it.
+  if (std::fputs(line.c_str(), out_) >= 0 && std::fputc('\n', out_) != EOF && std::fflush(out_) == 0) return;
+  Failed(errno);
+}
+
+void GameRecord::Failed(int err) {
+  // Said once: the game plays on without its recording.
+  log::Error("The recording {} cannot be written ({}); the game plays on, and the recording stops here, "
+             "incomplete",
+             path_, std::strerror(err));
+  if (out_) std::fclose(out_);
+  out_ = nullptr;
+  writeFailed_ = true;
 }
 
 uint64_t GameRecord::Digest(Engine& engine, bool withProbe) {
@@ -358,6 +566,7 @@ bool GameRecord::FrameStarts(Engine& engine, float& realDt) {
       Json h = {{"wobble_record", kFormat}, {"version", App::Version()},
                 {"build", build_},          {"seed", seed_},
                 {"language", language_},    {"output", {output_.x, output_.y}}};
+      if (!standIns_.empty()) h["standIns"] = standIns_;
       Json data = Json::object();
       for (const auto& [name, bytes] : files_)
         data[name] = crypto::Base64Encode(crypto::Bytes(bytes.begin(), bytes.end()));
@@ -481,6 +690,8 @@ void GameRecord::Finish() {
   finished_ = true;
   Json end = {{"end", frame_}, {"state", probe_ ? probe_() : std::vector<std::string>()}};
   WriteLine(end.dump());
+  // Closing may be the first to hear of a failed write (a full disk over a network).
+  if (out_ && std::fclose(std::exchange(out_, nullptr)) != 0) Failed(errno);
 }
 
 }  // namespace wz

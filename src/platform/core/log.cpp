@@ -83,6 +83,7 @@ struct State {
   std::shared_ptr<spdlog::logger> console;
   std::shared_ptr<spdlog::logger> file;
   bool consoleOn = true;
+  bool verbose = false;
   std::vector<std::vector<Line>*> captures;
 };
 
@@ -113,9 +114,19 @@ spdlog::level::level_enum ToSpd(Level l) {
 void Write(Level level, const std::string& text) {
   State& s = S();
   std::lock_guard lock(s.mutex);
-  if (s.consoleOn) s.console->log(ToSpd(level), text);
+  if (s.consoleOn && (level != Level::Info || s.verbose)) s.console->log(ToSpd(level), text);
   if (s.file) s.file->log(ToSpd(level), text);
   for (auto* buf : s.captures) buf->push_back({level, text});
+}
+
+void Result(const std::string& text) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  if (s.file) s.file->log(spdlog::level::info, text);
+  for (auto* buf : s.captures) buf->push_back({Level::Info, text});
 }
 
 std::string StackTrace() {
@@ -173,6 +184,12 @@ void SetConsole(bool on) {
   State& s = S();
   std::lock_guard lock(s.mutex);
   s.consoleOn = on;
+}
+
+void SetVerbose(bool on) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.verbose = on;
 }
 
 Capture::Capture() {

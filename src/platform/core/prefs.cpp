@@ -1,13 +1,10 @@
 #include "platform/prefs.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <system_error>
 #include <variant>
 
 #include "platform/core/atomic_file.h"
+#include "platform/file_read.h"
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -15,6 +12,9 @@ namespace wz::prefs {
 namespace {
 
 using Value = std::variant<float, std::string>;
+
+// The file holds a few settings in a few hundred bytes.
+constexpr size_t kMaxFileBytes = 256 * 1024;
 
 // Main thread only, so plain globals.
 struct Store {
@@ -37,15 +37,14 @@ void Load(const std::string& path, bool writable) {
   s.writable = writable;
   if (path.empty()) return;  // no data folder: nothing was ever saved
 
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return;  // first run: nothing saved yet
-
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FileRead file = ReadFileAtMost(path, kMaxFileBytes);
+  if (file.status == FileRead::Status::Missing) return;  // first run: nothing saved yet
+  std::string why = file.why;
   // A fresh json::Json keeps floats as 32-bit, so 0.8 reads back as 0.8f.
-  auto j = json::Json::parse(text, nullptr, false);
-  if (!in || j.is_discarded() || !j.is_object()) {
-    log::Warning("Preferences file {} is damaged; using defaults", path);
+  json::Json j = file.ok() ? json::Parse<json::Json>(file.bytes, &why) : json::Json(json::Json::value_t::discarded);
+  if (!j.is_discarded() && !j.is_object()) why = "is not a JSON object";
+  if (j.is_discarded() || !j.is_object()) {
+    log::Warning("Preferences file {} is damaged ({}); using defaults", path, why);
     return;
   }
   for (auto& [key, value] : j.items()) {

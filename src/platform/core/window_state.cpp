@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "platform/core/atomic_file.h"
+#include "platform/file_read.h"
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -48,21 +46,29 @@ void FitInside(int& w, int& h, int roomW, int roomH) {
 std::optional<int> IntAt(const json::Json& j, const char* key) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-  auto v = it->get<std::int64_t>();
-  if (v < -1000000 || v > 1000000) return std::nullopt;
-  return int(v);
+  auto v = json::Whole<int>(*it);
+  if (!v || *v < -1000000 || *v > 1000000) return std::nullopt;
+  return v;
 }
 
 }  // namespace
 
 std::optional<WindowState> WindowState::Load(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto j = json::Json::parse(text, nullptr, false);
-  if (in.bad() || j.is_discarded() || !j.is_object()) {
-    log::Warning("Window state {} is damaged; the window opens at its default place", path);
+  FileRead file = ReadFileAtMost(path, kMaxFileBytes);
+  if (file.status == FileRead::Status::Missing) return std::nullopt;
+  if (!file.ok()) {
+    log::Warning("Window state {} {}; the window opens at its default place", path, file.why);
+    return std::nullopt;
+  }
+  return Parse(file.bytes, path);
+}
+
+std::optional<WindowState> WindowState::Parse(const std::string& text, const std::string& path) {
+  std::string why;
+  auto j = json::Parse<json::Json>(text, &why);
+  if (j.is_discarded() || !j.is_object()) {
+    log::Warning("Window state {} is damaged ({}); the window opens at its default place", path,
+                 j.is_discarded() ? why : "not a JSON object");
     return std::nullopt;
   }
   auto x = IntAt(j, "x"), y = IntAt(j, "y"), w = IntAt(j, "width"), h = IntAt(j, "height");

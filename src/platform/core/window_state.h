@@ -2,6 +2,7 @@
 // Where the game's window was and how big, kept between runs in
 // "window.json" in the data folder (the preference store keeps the game's own
 // keys). The placement rules need no display, so they are tested headless.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct WindowState {
   static constexpr const char* FILE_NAME = "window.json";
   static constexpr int kMinWidth = 180, kMinHeight = 320;
   static constexpr int kMaxSide = 16384;
+  // The file is about a hundred bytes; a bigger one than this is refused.
+  static constexpr size_t kMaxFileBytes = 16 * 1024;
 
   // The windowed geometry: kept while maximised or full screen, so leaving
   // them brings the window back where it was. x, y is the point the window
@@ -40,6 +43,8 @@ struct WindowState {
 
   // None when the file is missing; none and a warning when it is damaged.
   static std::optional<WindowState> Load(const std::string& path);
+  // The same for the file's text (`path` names it in the warning).
+  static std::optional<WindowState> Parse(const std::string& text, const std::string& path);
   bool Save(const std::string& path) const;
 
   // Where the window opens: the saved state when enough of it lies on a

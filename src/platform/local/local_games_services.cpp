@@ -27,6 +27,14 @@ const char* Name(SignInStatus s) {
   }
   return "?";
 }
+
+// The answer that hands `done` these values on the main thread.
+template <class... A>
+RequestQueue::Answer Calling(std::function<void(A...)> done, std::type_identity_t<A>... values) {
+  return [done = std::move(done), values...]() mutable {
+    if (done) done(std::move(values)...);
+  };
+}
 }  // namespace
 
 LocalGamesServices::LocalGamesServices(StandInSettings::GamesServices settings, const std::string& dataDir,
@@ -42,56 +50,24 @@ void LocalGamesServices::Record(std::string call, const std::string& logged) {
   calls_.push_back(std::move(call));
 }
 
-size_t LocalGamesServices::waiting() const {
-  std::lock_guard lock(mutex_);
-  return jobs_.size();
-}
+size_t LocalGamesServices::waiting() const { return requests_.waiting(); }
 
-void LocalGamesServices::Submit(bool own, std::function<std::function<void()>()> work) {
-  auto job = std::make_shared<Job>();
-  job->due = Now() + settings_.latencySeconds;
-  job->own = own;
-  job->work = std::move(work);
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(job);
-  }
-  thread_.Run([this, job] {
-    std::function<void()> answer = job->work();
-    std::lock_guard lock(mutex_);
-    job->answer = std::move(answer);
-    job->done = true;
-  });
+void LocalGamesServices::Submit(bool own, RequestQueue::Work work, RequestQueue::Answer failed) {
+  requests_.Submit(Now() + settings_.latencySeconds, std::move(work), std::move(failed), own);
 }
 
 void LocalGamesServices::Tick(double now) {
-  std::vector<std::shared_ptr<Job>> due;
-  {
-    std::unique_lock lock(mutex_);
-    while (!jobs_.empty() && now + 1e-9 >= jobs_.front()->due) {
-      if (!jobs_.front()->done) {
-        // Headless runs hear every answer at its time; a window waits for
-        // the file work instead of the frame.
-        if (!headless_) break;
-        lock.unlock();
-        bool idle = thread_.WaitIdle(std::chrono::seconds(5));
-        lock.lock();
-        if (!idle || jobs_.empty() || !jobs_.front()->done) break;
-      }
-      due.push_back(jobs_.front());
-      jobs_.pop_front();
-    }
-  }
-  for (auto& job : due) {
-    if (!job->answer) continue;
-    if (job->own)
-      job->answer();
+  // Headless runs hear every answer at its time; a window waits for the
+  // file work instead of the frame.
+  for (RequestQueue::Due& due : requests_.TakeDue(now, headless_)) {
+    if (due.own)
+      due.answer();
     else
-      Engine::Post(std::move(job->answer));
+      Engine::Post(std::move(due.answer));
   }
 }
 
-void LocalGamesServices::Stop() { thread_.Stop(); }
+void LocalGamesServices::Stop() { requests_.Stop(); }
 
 void LocalGamesServices::EnableDebugLogging(bool on) {
   debugLog_ = on;
@@ -111,7 +87,7 @@ void LocalGamesServices::SignIn(bool silent, std::function<void(SignInStatus)> d
     status = SignInStatus::InternalError;
   else if (answer == SignInAnswer::Cancelled)
     status = SignInStatus::Canceled;
-  Submit(false, [this, status, silent, done = std::move(done)]() -> std::function<void()> {
+  auto answerWith = [this, silent, done = std::move(done)](SignInStatus status) -> RequestQueue::Answer {
     return [this, status, silent, done] {
       // A failed silent sign-in leaves no account signed in; a refused
       // interactive one leaves things as they were.
@@ -122,7 +98,9 @@ void LocalGamesServices::SignIn(bool silent, std::function<void(SignInStatus)> d
       log::Info("Local games services: sign-in as \"{}\": {}", settings_.account, Name(status));
       if (done) done(status);
     };
-  });
+  };
+  Submit(
+      false, [answerWith, status] { return answerWith(status); }, answerWith(SignInStatus::InternalError));
 }
 
 void LocalGamesServices::SignInSilently(std::function<void(SignInStatus)> done) {
@@ -138,19 +116,20 @@ void LocalGamesServices::FetchAllSavedGames(DataSource,
   Record("FetchAllSavedGames()");
   const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false, [this, refused, account, done = std::move(done)]() -> std::function<void()> {
-    RequestStatus status = refused;
-    std::vector<SavedGame> games;
-    if (status == RequestStatus::Success) {
-      if (auto list = cloud_.List(account))
-        games = std::move(*list);
-      else
-        status = RequestStatus::InternalError;
-    }
-    return [status, games, done] {
-      if (done) done(status, games);
-    };
-  });
+  Submit(
+      false,
+      [this, refused, account, done] {
+        RequestStatus status = refused;
+        std::vector<SavedGame> games;
+        if (status == RequestStatus::Success) {
+          if (auto list = cloud_.List(account))
+            games = std::move(*list);
+          else
+            status = RequestStatus::InternalError;
+        }
+        return Calling(done, status, std::move(games));
+      },
+      Calling(done, RequestStatus::InternalError, {}));
 }
 
 void LocalGamesServices::OpenSavedGame(const std::string& name, DataSource, ConflictStrategy,
@@ -158,21 +137,22 @@ void LocalGamesServices::OpenSavedGame(const std::string& name, DataSource, Conf
   Record("OpenSavedGame(" + name + ")");
   const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false, [this, refused, account, name, done = std::move(done)]() -> std::function<void()> {
-    RequestStatus status = refused;
-    SavedGame game;
-    if (status == RequestStatus::Success) {
-      if (name.empty())
-        status = RequestStatus::BadInputError;
-      else if (auto opened = cloud_.Open(account, name))
-        game = *opened;
-      else
-        status = RequestStatus::InternalError;
-    }
-    return [status, game, done] {
-      if (done) done(status, game);
-    };
-  });
+  Submit(
+      false,
+      [this, refused, account, name, done] {
+        RequestStatus status = refused;
+        SavedGame game;
+        if (status == RequestStatus::Success) {
+          if (name.empty())
+            status = RequestStatus::BadInputError;
+          else if (auto opened = cloud_.Open(account, name))
+            game = *opened;
+          else
+            status = RequestStatus::InternalError;
+        }
+        return Calling(done, status, std::move(game));
+      },
+      Calling(done, RequestStatus::InternalError, {}));
 }
 
 void LocalGamesServices::ReadSavedGameData(const SavedGame& game,
@@ -180,21 +160,22 @@ void LocalGamesServices::ReadSavedGameData(const SavedGame& game,
   Record("ReadSavedGameData(" + game.name + ")");
   const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false, [this, refused, account, game, done = std::move(done)]() -> std::function<void()> {
-    RequestStatus status = refused;
-    std::vector<uint8_t> bytes;
-    if (status == RequestStatus::Success) {
-      if (!game.isOpen)
-        status = RequestStatus::BadInputError;
-      else if (auto read = cloud_.Read(account, game))
-        bytes = std::move(*read);
-      else
-        status = RequestStatus::InternalError;
-    }
-    return [status, bytes, done] {
-      if (done) done(status, bytes);
-    };
-  });
+  Submit(
+      false,
+      [this, refused, account, game, done] {
+        RequestStatus status = refused;
+        std::vector<uint8_t> bytes;
+        if (status == RequestStatus::Success) {
+          if (!game.isOpen)
+            status = RequestStatus::BadInputError;
+          else if (auto read = cloud_.Read(account, game))
+            bytes = std::move(*read);
+          else
+            status = RequestStatus::InternalError;
+        }
+        return Calling(done, status, std::move(bytes));
+      },
+      Calling(done, RequestStatus::InternalError, {}));
 }
 
 void LocalGamesServices::CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update,
@@ -203,22 +184,22 @@ void LocalGamesServices::CommitSavedGame(const SavedGame& game, const SavedGameU
   Record("CommitSavedGame(" + game.name + ")");
   const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false,
-         [this, refused, account, game, update, data, done = std::move(done)]() -> std::function<void()> {
-           RequestStatus status = refused;
-           SavedGame stored = game;
-           if (status == RequestStatus::Success) {
-             if (!game.isOpen)
-               status = RequestStatus::BadInputError;
-             else if (auto committed = cloud_.Commit(account, game, update, data))
-               stored = *committed;
-             else
-               status = RequestStatus::InternalError;
-           }
-           return [status, stored, done] {
-             if (done) done(status, stored);
-           };
-         });
+  Submit(
+      false,
+      [this, refused, account, game, update, data, done] {
+        RequestStatus status = refused;
+        SavedGame stored = game;
+        if (status == RequestStatus::Success) {
+          if (!game.isOpen)
+            status = RequestStatus::BadInputError;
+          else if (auto committed = cloud_.Commit(account, game, update, data))
+            stored = *committed;
+          else
+            status = RequestStatus::InternalError;
+        }
+        return Calling(done, status, std::move(stored));
+      },
+      Calling(done, RequestStatus::InternalError, game));
 }
 
 void LocalGamesServices::ReportScore(int64_t score, const std::string& leaderboardId,
@@ -229,12 +210,10 @@ void LocalGamesServices::ReportScore(int64_t score, const std::string& leaderboa
   const std::string account = settings_.account, photo = settings_.photoUrl;
   Submit(
       false,
-      [this, can, account, photo, score, leaderboardId, done = std::move(done)]() -> std::function<void()> {
-        bool ok = can && cloud_.ReportScore(leaderboardId, account, photo, score);
-        return [ok, done] {
-          if (done) done(ok);
-        };
-      });
+      [this, can, account, photo, score, leaderboardId, done] {
+        return Calling(done, can && cloud_.ReportScore(leaderboardId, account, photo, score));
+      },
+      Calling(done, false));
 }
 
 void LocalGamesServices::ReportProgress(const std::string& achievementId, double progress,
@@ -243,13 +222,12 @@ void LocalGamesServices::ReportProgress(const std::string& achievementId, double
          "ReportProgress(" + std::to_string(int(progress)) + ")");
   const bool can = Refusal() == RequestStatus::Success;
   const std::string account = settings_.account;
-  Submit(false,
-         [this, can, account, achievementId, progress, done = std::move(done)]() -> std::function<void()> {
-           bool ok = can && cloud_.ReportProgress(account, achievementId, progress);
-           return [ok, done] {
-             if (done) done(ok);
-           };
-         });
+  Submit(
+      false,
+      [this, can, account, achievementId, progress, done] {
+        return Calling(done, can && cloud_.ReportProgress(account, achievementId, progress));
+      },
+      Calling(done, false));
 }
 
 void LocalGamesServices::LoadScores(const std::string& leaderboardId, int top, int around,
@@ -257,21 +235,20 @@ void LocalGamesServices::LoadScores(const std::string& leaderboardId, int top, i
   Record("LoadScores(" + leaderboardId + ")", "LoadScores()");
   const RequestStatus refused = Refusal();
   const std::string account = settings_.account;
-  Submit(false,
-         [this, refused, account, leaderboardId, top, around,
-          done = std::move(done)]() -> std::function<void()> {
-           RequestStatus status = refused;
-           std::vector<ScoreEntry> entries;
-           if (status == RequestStatus::Success) {
-             if (auto scores = cloud_.Scores(leaderboardId, account, top, around))
-               entries = std::move(*scores);
-             else
-               status = RequestStatus::InternalError;
-           }
-           return [status, entries, done] {
-             if (done) done(status, entries);
-           };
-         });
+  Submit(
+      false,
+      [this, refused, account, leaderboardId, top, around, done] {
+        RequestStatus status = refused;
+        std::vector<ScoreEntry> entries;
+        if (status == RequestStatus::Success) {
+          if (auto scores = cloud_.Scores(leaderboardId, account, top, around))
+            entries = std::move(*scores);
+          else
+            status = RequestStatus::InternalError;
+        }
+        return Calling(done, status, std::move(entries));
+      },
+      Calling(done, RequestStatus::InternalError, {}));
 }
 
 void LocalGamesServices::ShowAchievementsScreen() {
@@ -328,6 +305,8 @@ void LocalGamesServices::OpenScreen(bool achievements) {
       else
         p->ShowRows(achievements ? AchievementRows(*progress) : LeaderboardRows(boards));
     };
+  }, [this, target] {
+    if (ServicesPanel* p = target.get()) p->ShowMessage(Text(StandInText::Unreachable));
   });
 }
 

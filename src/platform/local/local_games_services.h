@@ -9,21 +9,20 @@
 // with "gamesServices.networkLoss" every request that needs the network
 // fails. Its screens are overlays listing the achievements the game named
 // (NameAchievement) with the folder's progress on them, and the folder's
-// leaderboards, in the app's language. Every request is recorded.
+// leaderboards, in the app's language. Every request is recorded, and every
+// request is answered: one that fails on the client's thread is answered with
+// a failure.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/games_services.h"
 #include "platform/local/cloud_folder.h"
+#include "platform/local/request_queue.h"
 #include "platform/local/stand_in_settings.h"
-#include "platform/local/worker.h"
 
 namespace wz::local {
 
@@ -74,15 +73,8 @@ class LocalGamesServices {
   // One request: `work` runs on the client's thread and gives the answer,
   // which runs on the main thread once it is due (through Engine::Post, or
   // straight from Tick for the client's own screens, which fill while the
-  // game is held).
-  struct Job {
-    double due = 0;
-    bool own = false;
-    std::function<std::function<void()>()> work;
-    std::function<void()> answer;
-    bool done = false;
-  };
-  void Submit(bool own, std::function<std::function<void()>()> work);
+  // game is held). `failed` answers the request when `work` fails.
+  void Submit(bool own, RequestQueue::Work work, RequestQueue::Answer failed);
   void SignIn(bool silent, std::function<void(games_services::SignInStatus)> done);
   bool Offline() const { return settings_.networkLoss; }
   // What a request asked now is refused with (the network lost, then no
@@ -110,9 +102,7 @@ class LocalGamesServices {
   std::vector<std::pair<std::string, games_services::LocalizedText>> achievementNames_;
   std::map<std::string, games_services::LocalizedText> leaderboardNames_;
 
-  mutable std::mutex mutex_;  // the jobs, shared with the client's thread
-  std::deque<std::shared_ptr<Job>> jobs_;
-  Worker thread_{"games services"};
+  RequestQueue requests_{"games services"};
 };
 
 }  // namespace wz::local

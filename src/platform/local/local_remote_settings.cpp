@@ -1,8 +1,7 @@
 #include "platform/local/local_remote_settings.h"
 
-#include <limits>
-
 #include "platform/engine.h"
+#include "platform/json.h"
 #include "platform/local/http_worker.h"
 #include "platform/local/stand_ins.h"
 #include "platform/log.h"
@@ -66,11 +65,8 @@ void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
     auto settings = std::make_shared<nlohmann::json>();
     FetchResponse response{FetchResponse::Status::Failed, r.error};
     if (r.kind == HttpResult::Kind::Success) {
-      *settings = nlohmann::json::parse(r.body, nullptr, false);
-      if (settings->is_object())
-        response = {FetchResponse::Status::Success, ""};
-      else
-        response.error = "the answer is not a JSON object";
+      response.error = ReadAnswer(r.body, *settings);
+      if (response.error.empty()) response.status = FetchResponse::Status::Success;
     }
     Engine::Post([this, settings, response] {
       if (response.status == FetchResponse::Status::Success) settings_ = std::move(*settings);
@@ -80,6 +76,20 @@ void LocalRemoteSettings::FetchSettings(const nlohmann::json& userAttributes,
   };
   if (!http_->Start(std::move(request)))
     Engine::Post([this] { Completed({FetchResponse::Status::Failed, "the app is stopping"}); });
+}
+
+std::string LocalRemoteSettings::ReadAnswer(const std::string& body, nlohmann::json& settings) {
+  std::string why;
+  settings = json::Parse(body, &why);
+  if (settings.is_discarded()) {
+    settings = nlohmann::json::object();
+    return "the answer " + why;
+  }
+  if (!settings.is_object()) {
+    settings = nlohmann::json::object();
+    return "the answer is not a JSON object";
+  }
+  return "";
 }
 
 void LocalRemoteSettings::Completed(const FetchResponse& response) {
@@ -102,12 +112,7 @@ bool LocalRemoteSettings::GetBool(const std::string& key, bool defaultValue) con
 int LocalRemoteSettings::GetInt(const std::string& key, int defaultValue) const {
   auto it = settings_.find(key);
   if (it == settings_.end() || !it->is_number_integer()) return defaultValue;
-  if (it->is_number_unsigned()) {
-    auto v = it->get<uint64_t>();
-    return v <= uint64_t(std::numeric_limits<int>::max()) ? int(v) : defaultValue;
-  }
-  auto v = it->get<int64_t>();
-  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : defaultValue;
+  return json::Whole<int>(*it).value_or(defaultValue);
 }
 
 }  // namespace wz::local

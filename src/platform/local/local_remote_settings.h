@@ -32,6 +32,11 @@ class LocalRemoteSettings {
   bool GetBool(const std::string& key, bool defaultValue) const;
   int GetInt(const std::string& key, int defaultValue) const;
 
+  // The answer's body as the settings object: empty when taken, else why it
+  // was refused (then `settings` is an empty object). Any body gives one or
+  // the other; the HTTP thread calls it on every answer.
+  static std::string ReadAnswer(const std::string& body, nlohmann::json& settings);
+
   StandInSettings::RemoteSettings& config() { return config_; }
   int fetchesStarted() const { return fetchesStarted_; }
   // Any thread: fetches whose answer has come over the network and is handed

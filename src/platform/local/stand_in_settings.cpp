@@ -1,17 +1,19 @@
 #include "platform/local/stand_in_settings.h"
 
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_read.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace wz::local {
 namespace {
 
 using nlohmann::json;
+namespace wzjson = wz::json;
 
 // One key of the file: its place and how a value is taken. `take` returns
 // the empty text when the value was taken, else what it should have been.
@@ -31,9 +33,9 @@ std::string Number(double& out, const json& v, double min, double max) {
 
 std::string Integer(long long& out, const json& v, long long min, long long max) {
   if (!v.is_number_integer()) return "a whole number";
-  long long n = v.get<long long>();
-  if (n < min || n > max) return fmt::format("a whole number from {} to {}", min, max);
-  out = n;
+  std::optional<long long> n = wzjson::Whole<long long>(v);
+  if (!n || *n < min || *n > max) return fmt::format("a whole number from {} to {}", min, max);
+  out = *n;
   return "";
 }
 
@@ -80,6 +82,12 @@ std::string SignInOf(SignInAnswer& out, const json& v) {
   else
     return "\"success\", \"cancelled\" or \"error\"";
   return "";
+}
+
+// A value as a log line shows it: its JSON text, cut short.
+std::string Shown(const json& v) {
+  std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+  return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }
 
 constexpr double kLongest = 24 * 3600;  // seconds: a day is more than any case needs
@@ -159,9 +167,11 @@ bool KnownSection(const std::string& section) {
 
 StandInSettings StandInSettings::Parse(const std::string& text, const std::string& origin) {
   StandInSettings s;
-  json root = json::parse(text, nullptr, false);
+  std::string why;
+  json root = wzjson::Parse(text, &why);
   if (root.is_discarded() || !root.is_object()) {
-    log::Warning("Stand-in settings {}: not a JSON object; every stand-in keeps its defaults", origin);
+    log::Warning("Stand-in settings {}: {}; every stand-in keeps its defaults", origin,
+                 root.is_discarded() ? "the text " + why : "not a JSON object");
     return s;
   }
   for (auto& [section, body] : root.items()) {
@@ -181,22 +191,51 @@ StandInSettings StandInSettings::Parse(const std::string& text, const std::strin
       }
       if (std::string wanted = key->take(s, value); !wanted.empty())
         log::Warning("Stand-in settings {}: \"{}.{}\" should be {}, not {}; the default stays", origin,
-                     section, name, wanted, value.dump());
+                     section, name, wanted, Shown(value));
     }
   }
   return s;
 }
 
 StandInSettings StandInSettings::Load(const std::string& path, bool required) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (required) log::Error("Stand-in settings {}: cannot be read; every stand-in keeps its defaults", path);
+  FileRead file = ReadFileAtMost(path, kMaxBytes);
+  if (file.status == FileRead::Status::Missing && !required) return {};
+  if (!file.ok()) {
+    log::Error("Stand-in settings {} {}; every stand-in keeps its defaults", path, file.why);
     return {};
   }
-  std::stringstream text;
-  text << in.rdbuf();
   log::Info("Stand-in settings from {}", path);
-  return Parse(text.str(), path);
+  return Parse(file.bytes, path);
+}
+
+std::vector<std::string> StandInSettings::Differences(const std::string& first, const std::string& second,
+                                                      const std::string& firstName,
+                                                      const std::string& secondName) {
+  auto objectOf = [](const std::string& text) {
+    json root = wzjson::Parse(text);
+    return root.is_object() ? root : json::object();
+  };
+  const json a = objectOf(first), b = objectOf(second);
+  // A key's value in a text when the key takes it (into `s`), else none.
+  auto taken = [](const json& root, const Key& key, StandInSettings& s) -> const json* {
+    auto section = root.find(key.section);
+    if (section == root.end() || !section->is_object()) return nullptr;
+    auto value = section->find(key.name);
+    if (value == section->end() || !key.take(s, *value).empty()) return nullptr;
+    return &*value;
+  };
+  auto shown = [](const json* v) { return v ? Shown(*v) : std::string("the default"); };
+  std::vector<std::string> out;
+  for (const Key& key : Keys()) {
+    // Each key alone over the defaults: a value equal to the default is no difference.
+    StandInSettings sa, sb;
+    const json* va = taken(a, key, sa);
+    const json* vb = taken(b, key, sb);
+    if (sa == sb) continue;
+    out.push_back(fmt::format("{}.{}: {} in {}, {} in {}", key.section, key.name, shown(va), firstName,
+                              shown(vb), secondName));
+  }
+  return out;
 }
 
 }  // namespace wz::local

@@ -4,6 +4,7 @@
 // a section per service. Every key has a default (README.md lists them), so
 // an empty or missing file gives the ordinary case: adverts fill, purchases
 // go through, sign-in succeeds, and nothing is sent anywhere.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@ enum class SignInAnswer { Success, Cancelled, Error };
 
 struct StandInSettings {
   static constexpr const char* FILE_NAME = "settings.json";
+  // A settings file is a few hundred bytes; a bigger one than this is refused.
+  static constexpr size_t kMaxBytes = 256 * 1024;
 
   struct Device {
     std::string model;            // empty: the platform's own
     std::string operatingSystem;  // empty: the platform's own
+    bool operator==(const Device&) const = default;
   } device;
 
   struct Ads {
@@ -28,6 +32,7 @@ struct StandInSettings {
     double closeButtonSeconds = 3.0;    // the advert's close button appears after this
     double videoSeconds = 5.0;          // a rewarded video has played to its end after this
     double headlessCloseSeconds = 5.0;  // headless: an advert closes by itself after this
+    bool operator==(const Ads&) const = default;
   } ads;
 
   struct RemoteSettings {
@@ -36,22 +41,26 @@ struct StandInSettings {
     double probeTimeoutSeconds = 2.0;
     double fetchTimeoutSeconds = 10.0;
     long long maxBytes = 256 * 1024;
+    bool operator==(const RemoteSettings&) const = default;
   } remoteSettings;
 
   struct Store {
     Outcome purchase = Outcome::Success;
     double answerSeconds = 0.5;
+    bool operator==(const Store&) const = default;
   } store;
 
   struct Host {
     bool showShopButton = false;
     Outcome shortcut = Outcome::Success;
     std::string currencyPictureUrl;
+    bool operator==(const Host&) const = default;
   } host;
 
   struct Web {
     double timeoutSeconds = 20.0;
     long long maxBytes = 8 * 1024 * 1024;
+    bool operator==(const Web&) const = default;
   } web;
 
   struct Android {
@@ -59,6 +68,7 @@ struct StandInSettings {
     // install prompt comes up; an empty list brings it.
     std::vector<std::string> installedPackages{"com.google.android.play.games"};
     int servicesStatus = 0;  // 0: the services are available
+    bool operator==(const Android&) const = default;
   } android;
 
   struct GamesServices {
@@ -69,7 +79,10 @@ struct StandInSettings {
     SignInAnswer interactiveSignIn = SignInAnswer::Success;  // the sign-in the player is asked for
     bool networkLoss = false;
     double latencySeconds = 0.3;
+    bool operator==(const GamesServices&) const = default;
   } gamesServices;
+
+  bool operator==(const StandInSettings&) const = default;
 
   // Reads a settings text over the defaults. Every key that is unknown, of
   // the wrong type or out of range is reported once in the log (naming
@@ -79,6 +92,13 @@ struct StandInSettings {
   // The file at `path`; a missing file gives the defaults, reported only
   // when `required` (it was asked for by name).
   static StandInSettings Load(const std::string& path, bool required);
+
+  // The keys whose values two settings texts set otherwise, as one text each
+  // ("ads.fillRate: 0 in the first, the default in the second"), in the
+  // order of the table of keys. A value a key would not take counts as
+  // unset, as does every key of a text that is not a JSON object. Logs nothing.
+  static std::vector<std::string> Differences(const std::string& first, const std::string& second,
+                                              const std::string& firstName, const std::string& secondName);
 };
 
 }  // namespace wz::local

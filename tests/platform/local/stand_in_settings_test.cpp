@@ -9,6 +9,7 @@
 #include "platform/device.h"
 #include "platform/local/local_ad_network.h"
 #include "platform/log.h"
+#include "support/hostile_input.h"
 #include "support/stand_in_engine.h"
 #include "support/temp_dir.h"
 
@@ -101,8 +102,10 @@ TEST(StandInSettingsTest, WhatIsWrongIsReportedOnceAndTheDefaultStays) {
        "\"gamesServices.account\" should be a name that is not empty"},
       {R"({"android": {"installedPackages": ["a", 2]}})", "should be a list of texts"},
       {R"({"web": {"maxBytes": 2.5}})", "\"web.maxBytes\" should be a whole number"},
+      {R"({"android": {"servicesStatus": 18446744073709551615}})",
+       "\"android.servicesStatus\" should be a whole number from -1000 to 1000"},
       {R"([1, 2])", "not a JSON object"},
-      {R"({"ads": )", "not a JSON object"},
+      {R"({"ads": )", "the text is not JSON (parse error"},
   };
   for (const WrongCase& c : cases) {
     log::Capture log;
@@ -113,6 +116,60 @@ TEST(StandInSettingsTest, WhatIsWrongIsReportedOnceAndTheDefaultStays) {
     EXPECT_FALSE(s.ads.failLoad) << c.text;
     EXPECT_EQ(s.store.purchase, Outcome::Success) << c.text;
     EXPECT_EQ(s.gamesServices.account, "Player") << c.text;
+  }
+}
+
+// A value nested too deep for the library to write back would end the game
+// when its warning line shows it; the whole text is refused instead.
+TEST(StandInSettingsTest, ATextNestedTooDeepIsRefusedWhole) {
+  log::Capture log;
+  StandInSettings s = StandInSettings::Parse(
+      R"({"ads": {"failShow": true, "fillRate": )" + test::Nested(test::kDeep) + "}}", "deep.json");
+  EXPECT_EQ(log.Count("Stand-in settings deep.json: the text nests deeper than 32 levels"), 1u);
+  EXPECT_FALSE(s.ads.failShow);
+}
+
+// A file bigger than any settings file, or one that never ends, is refused
+// before it is read; the stand-ins keep their defaults.
+TEST(StandInSettingsTest, AFileBiggerThanAnySettingsFileIsRefusedUnread) {
+  test::TempDir dir;
+  const std::string over = dir.path() + "/over.json", cap = dir.path() + "/cap.json";
+  std::ofstream(over) << test::PaddedTo(R"({"ads": {"fillRate": 0}})", StandInSettings::kMaxBytes + 1);
+  std::ofstream(cap) << test::PaddedTo(R"({"ads": {"fillRate": 0}})", StandInSettings::kMaxBytes);
+  for (const std::string& path : {over, std::string("/dev/zero")}) {
+    log::Capture log;
+    EXPECT_DOUBLE_EQ(StandInSettings::Load(path, true).ads.fillRate, 1.0) << path;
+    EXPECT_EQ(log.Count(path + " is larger than 256 KiB; every stand-in keeps its defaults"), 1u) << path;
+  }
+  EXPECT_DOUBLE_EQ(StandInSettings::Load(cap, true).ads.fillRate, 0) << "a file of the cap itself is read";
+}
+
+// What a replay says when it runs on other settings than its recording's:
+// the keys whose values would make a difference, and only those.
+TEST(StandInSettingsTest, DifferencesNameTheKeysThatWouldChangeAStandIn) {
+  const struct {
+    const char* what;
+    const char* first;
+    const char* second;
+    std::vector<std::string> differ;
+  } cases[] = {
+      {"the same text", R"({"ads": {"fillRate": 0}})", R"({"ads": {"fillRate": 0}})", {}},
+      {"both empty", "", "", {}},
+      {"a default said aloud", R"({"ads": {"fillRate": 1}})", "{}", {}},
+      {"a value the key refuses", R"({"ads": {"fillRate": 7}})", "", {}},
+      {"an unknown key", R"({"ads": {"fill": 0}})", "", {}},
+      {"a text that is no object", "[1]", R"({"store": {"purchase": "success"}})", {}},
+      {"two values",
+       R"({"remoteSettings": {"url": "http://127.0.0.1:9/x"}, "ads": {"fillRate": 0.5}})",
+       R"({"ads": {"fillRate": 0.25}})",
+       {"ads.fillRate: 0.5 in A, 0.25 in B", R"(remoteSettings.url: "http://127.0.0.1:9/x" in A, the default in B)"}},
+      {"set only in the second", "", R"({"gamesServices": {"cloudDir": "/tmp/elsewhere"}})",
+       {R"(gamesServices.cloudDir: the default in A, "/tmp/elsewhere" in B)"}},
+  };
+  for (const auto& c : cases) {
+    log::Capture log;
+    EXPECT_EQ(StandInSettings::Differences(c.first, c.second, "A", "B"), c.differ) << c.what;
+    EXPECT_TRUE(log.lines().empty()) << c.what;
   }
 }
 
@@ -147,7 +204,7 @@ TEST(StandInSettingsTest, TheEngineReadsSettingsJsonInTheDataFolderOrTheFileItIs
   c.standInsFile = elsewhere.path() + "/missing.json";
   log::Capture log;
   Engine engine(c);
-  EXPECT_TRUE(log.Contains(log::Level::Error, "missing.json: cannot be read"));
+  EXPECT_TRUE(log.Contains(log::Level::Error, "missing.json cannot be read"));
   EXPECT_DOUBLE_EQ(Current().settings().ads.fillRate, 1.0);
 }
 
