@@ -42,12 +42,17 @@ inline std::string Text(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-inline void WriteFile(const fs::path& path, std::string_view bytes) {
+// False when the file cannot be made there (a part named "a/b" after a file "a").
+inline bool TryWriteFile(const fs::path& path, std::string_view bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) Fail("the harness could not write " + path.string());
+  return bool(out);
+}
+
+inline void WriteFile(const fs::path& path, std::string_view bytes) {
+  if (!TryWriteFile(path, bytes)) Fail("the harness could not write " + path.string());
 }
 
 // Empties a folder the harness owns, keeping the folder itself.
