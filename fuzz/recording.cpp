@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path sandbox = root / "sandbox";
   const fs::path folder = sandbox / "data";
   fs::remove_all(sandbox);
-  fs::create_directories(sandbox);
+  // A replay without --data-dir restores into a fresh empty folder of its own.
+  fs::create_directories(folder);
   const std::string input = fuzz::Text(data, size);
   fuzz::WriteFile(recording, input);
 
