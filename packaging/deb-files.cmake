@@ -6,7 +6,8 @@
 # - The program loses its .comment section (compiler versions), as Debian's
 #   own packaging strips it.
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
-file(GLOB_RECURSE fonts "${root}/*/share/wobble-zoo/fonts/DejaVuSans*.ttf")
+# Each package's files sit in a folder of their component (game/usr/...).
+file(GLOB fonts "${root}/*/*/share/wobble-zoo/fonts/DejaVuSans*.ttf")
 if(NOT fonts)
   message(FATAL_ERROR "deb-files: no fonts under ${root}")
 endif()
@@ -24,7 +25,7 @@ foreach(font ${fonts})
   file(REMOVE ${dir}/COPYRIGHT)
 endforeach()
 
-file(GLOB_RECURSE programs "${root}/*/games/wobble")
+file(GLOB programs "${root}/*/*/games/wobble")
 foreach(program ${programs})
   execute_process(COMMAND objcopy --remove-section=.comment ${program} RESULT_VARIABLE failed)
   if(failed)

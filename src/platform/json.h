@@ -52,7 +52,29 @@ inline constexpr int kMaxDepth = 32;
 
 // Whether a text nests arrays and objects more than `limit` deep (brackets
 // inside strings do not count). Stops reading at the first level too deep.
-bool NestsDeeperThan(std::string_view text, int limit);
+// One pass over the bytes: strings are skipped whole (a bracket or an escaped
+// quote inside one is text), brackets elsewhere count. A text that is not
+// JSON may count wrongly, and is refused by the parser anyway.
+inline bool NestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
 
 // A JSON text from outside as a value of the library type J; a discarded
 // value when it is refused, with the reason in `why`, worded to follow the

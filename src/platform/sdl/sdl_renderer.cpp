@@ -621,6 +621,10 @@ class SdlRenderer final : public Renderer, private TextureOwner {
         log::Error("Cannot open font {}: {}", path, rw ? TTF_GetError() : SDL_GetError());
       return nullptr;
     }
+    // SDL_ttf shapes with HarfBuzz where it has it (the desktop), which does
+    // not kern this font, and kerns from the font's own table where it has
+    // not (the browser build): off, texts measure and look alike on both.
+    TTF_SetFontKerning(font, 0);
     fonts_.Put(key, FontPtr(font, TTF_CloseFont));
     return font;
   }
