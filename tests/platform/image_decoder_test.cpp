@@ -51,18 +51,21 @@ struct Case {
   std::function<Bytes()> bytes;
   bool taken;
   int width = 0, height = 0;  // when taken
+  const char* why = "";       // when refused: what the error says
 };
 
 TEST(ImageDecoderTest, DownloadsAreTakenOnlyAtTheSizeOfAThumbWhateverTheirHeaderAsks) {
   constexpr int kMost = kMaxDecodedSide;
+  // Said of the header, before any decoding.
+  const char* const kTooLarge = "larger than 4096 pixels on a side";
   const std::vector<Case> cases = {
       {"PNG at the largest side", [] { return Picture(kMost, 1, kPng); }, true, kMost, 1},
-      {"PNG a pixel wider", [] { return Picture(kMost + 1, 1, kPng); }, false},
-      {"PNG a pixel taller", [] { return Picture(1, kMost + 1, kPng); }, false},
+      {"PNG a pixel wider", [] { return Picture(kMost + 1, 1, kPng); }, false, 0, 0, kTooLarge},
+      {"PNG a pixel taller", [] { return Picture(1, kMost + 1, kPng); }, false, 0, 0, kTooLarge},
       {"JPEG at the largest side", [] { return Picture(kMost, 8, kJpeg); }, true, kMost, 8},
-      {"JPEG a pixel wider", [] { return Picture(kMost + 1, 8, kJpeg); }, false},
+      {"JPEG a pixel wider", [] { return Picture(kMost + 1, 8, kJpeg); }, false, 0, 0, kTooLarge},
       {"BMP at the largest side", [] { return Picture(kMost, 1, kBmp); }, true, kMost, 1},
-      {"BMP a pixel taller", [] { return Picture(1, kMost + 1, kBmp); }, false},
+      {"BMP a pixel taller", [] { return Picture(1, kMost + 1, kBmp); }, false, 0, 0, kTooLarge},
       {"an SVG naming 8000 x 8000 fills the square", [] { return Svg("8000", "8000"); }, true, kSvgBoxSide,
        kSvgBoxSide},
       {"an SVG 25e6 wide keeps its shape in the square", [] { return Svg("25e6", "256"); }, true, kSvgBoxSide, 1},
@@ -74,7 +77,7 @@ TEST(ImageDecoderTest, DownloadsAreTakenOnlyAtTheSizeOfAThumbWhateverTheirHeader
                                      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
          return Bytes(gif, gif + sizeof gif - 1);
        },
-       false},
+       false, 0, 0, "not a PNG, JPEG, BMP or SVG picture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +87,7 @@ TEST(ImageDecoderTest, DownloadsAreTakenOnlyAtTheSizeOfAThumbWhateverTheirHeader
     const std::optional<Image> image = DecodeImage(bytes, &error);
     ASSERT_EQ(image.has_value(), c.taken) << error;
     if (!image) {
-      EXPECT_FALSE(error.empty());
+      EXPECT_NE(error.find(c.why), std::string::npos) << error;
       continue;
     }
     EXPECT_EQ(image->width, c.width);
