@@ -1,4 +1,4 @@
-// The whole frame with a full field (47 animals, as a long bot game leaves
+// The whole frame with a full field (57 animals, as a long bot game leaves
 // it), drawn by each renderer this machine has: SDL's OpenGL and software
 // renderers in a real window when there is a display (run under Xvfb), and
 // the off-screen software renderer always. Vsync is off, so presenting counts

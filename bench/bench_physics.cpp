@@ -2,7 +2,7 @@
 // the same run: a field of N nine-bone animals (the game's 9.6 m box for 40,
 // wider for more), kept awake in both worlds. Each figure is measured step by
 // step (mean and 99th percentile) and reported with the plain Box2D baseline
-// and the ratio between them. Then the game's own full field (47 animals, as
+// and the ratio between them. Then the game's own full field (57 animals, as
 // a long bot game leaves it): its step while kept awake against its step once
 // the pile has fallen asleep.
 #include <benchmark/benchmark.h>

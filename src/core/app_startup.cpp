@@ -1,11 +1,14 @@
 #include "core/app_startup.h"
 
 #include "core/game_content.h"
+#include "core/game_manager.h"
 #include "core/game_state_lines.h"
 #include "core/lite_localization.h"
 #include "core/scenes.h"
 #include "core/tag_manager.h"
 #include "monetisation/advert_manager.h"
+#include "platform/data_folder.h"
+#include "platform/file_store.h"
 #include "platform/log.h"
 #include "services/play_games_helper_object_my.h"
 
@@ -18,6 +21,10 @@ void AppStartup::ResetProcessState() {
 
 AppStartup::AppStartup(wz::EngineConfig config) {
   ResetProcessState();
+  // While the window opens and the content loads, the keys of the saves are
+  // stretched for the loads of the first frame.
+  wz::FileStore::PrepareKeys(config.dataDir.empty() ? wz::DefaultDataDir() : config.dataDir,
+                             GameManager::StoragePassword());
   engine_ = std::make_unique<wz::Engine>(std::move(config));
   try {
     GameContent::Load(engine_->assetsDir());
@@ -30,6 +37,7 @@ AppStartup::AppStartup(wz::EngineConfig config) {
 
 AppStartup::~AppStartup() {
   engine_.reset();
+  wz::FileStore::FinishPreparingKeys();
   GameContent::Unload();
 }
 

@@ -4,6 +4,7 @@
 // labels current, shows the merge effects, watches the start line for game
 // over, and saves and restores the field. One class over several files, one
 // per section below (game_controller_<section>.cpp).
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -84,6 +85,11 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   wz::SceneObject* pointsLabelTemplate = nullptr;
   wz::SceneObject* forSpawn = nullptr;
 
+  // A saved field is restored only as far as its restore gives input back
+  // within this many seconds.
+  static constexpr float kLongestRestore = 20.f;
+  // Restored animals hold apart at most this long after the first drop.
+  static constexpr float kLongestSettle = 10.f;
   // Inner bounds of the field box: held animals stay between the walls, and
   // saved animals far outside it are not restored.
   float fieldLeft = -4.8f, fieldRight = 4.8f, fieldBottom = -8.f, fieldTop = 6.5f;
@@ -133,6 +139,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void LoadGame(std::vector<GameFieldData> savedGameField);
   void AddLoadedAnimal(const GameFieldData& animalData);
   void SetSimulatingForLoadedAnimals();
+  // A restored animal joins free play.
+  static void ReleaseLoadedAnimal(Jelly& animal);
   // The field as the save keeps it: every active animal except the held one
   // and those merging away, the results of running merges not yet born, and
   // during a restore the saved records not yet placed. It always matches the
@@ -193,6 +201,10 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // A reward granted by a host: 1 the next-animal choice, 3 the shop's coins.
   void Rewarded(int id);
 
+  // A window of the scene is open and takes the player's input: the field
+  // hears neither the pointer nor the play keys (game_controller_windows.cpp).
+  bool WindowHoldsInput() const;
+
  private:
   // Shared by the sections.
   static PlayerStatsStorage& Stats();
@@ -218,11 +230,28 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;
   // Any animal whose centre is beyond a wall or under the floor's surface.
   void RemoveAnimalsOutsideTheBox();
+  // Restored animals settle until the player has dropped an animal and their
+  // pile has fallen asleep, or kLongestSettle after that first drop (a pile
+  // with a wedged, trembling animal never sleeps): with no input nothing
+  // restored merges.
+  void EndSettlingOnceThePileRests();
+  // Whether a saved animal lay on the floor, a wall or another saved animal
+  // (outlines overlapping), not in the air: one falling as it was saved falls
+  // on as it would have, and merges where it lands.
+  bool LayInThePile(const GameFieldData& d) const;
+  // Logs, once a scene, when its first held animal has been drawn.
+  void NoteFirstAnimalShown();
 
   bool gameIsOver_ = false;
+  // The frame that spawned the scene's first held animal, and whether the
+  // log has said when it was on screen.
+  int64_t firstHeldFrame_ = -1;
+  bool firstHeldShown_ = false;
   bool restoring_ = false;
   std::vector<GameFieldData> restoreQueue_;  // the records the running restore places, in order
   size_t restorePlaced_ = 0;
+  bool pileSettling_ = false;  // restored animals are settling
+  float settleUntil_ = -1;     // game time; negative until the first drop after a restore
   struct PendingResult {
     int token;
     GameFieldData record;

@@ -8,6 +8,7 @@
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "gameplay/jelly_factory.h"
+#include "platform/app.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/random.h"
@@ -46,6 +47,15 @@ void GameController::AddAnimal(int animalId) {
   canMoveAnimal = true;
   if (btChangeAnimalAD) btChangeAnimalAD->interactable = true;
   if (dashedLineFromAnimal) dashedLineFromAnimal->object()->SetActive(true);
+  if (firstHeldFrame_ < 0) firstHeldFrame_ = Time::frameCount();
+}
+
+void GameController::NoteFirstAnimalShown() {
+  // The frame that spawned the scene's first held animal has been drawn
+  // once a later frame runs: the end of a start-up, for its benchmark.
+  if (firstHeldFrame_ < 0 || firstHeldShown_ || Time::frameCount() <= firstHeldFrame_) return;
+  firstHeldShown_ = true;
+  log::Info("First animal in hand {:.2f} s after the program started", App::SecondsSinceProcessStart());
 }
 
 int GameController::NextAnimalBound(int step, int maxMergedAnimalId) {
@@ -74,6 +84,8 @@ void GameController::DropAnimal() {
   if (dashedLineFromAnimal) dashedLineFromAnimal->object()->SetActive(false);
   if (btChangeAnimalAD) btChangeAnimalAD->interactable = false;
   animal->SetSpawning(false);
+  if (pileSettling_ && settleUntil_ < 0)
+    settleUntil_ = Time::time() + kLongestSettle;  // play moves the pile now
   float d = CheckNearAnimals();
   if (d > 2.0f) {
     animal->SetSimulated(true);

@@ -12,15 +12,12 @@
 #include "persistence/player_stats_storage.h"
 #include "persistence/progress_writer.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 
 using namespace wz;
 
 namespace {
 
-// How much of the box's area the outer circles of restored animals may
-// cover: soft bodies squash a little, and a damaged file with far more
-// animals than that restores the lowest ones that fit.
-constexpr float kBoxFillByArea = 0.8f;
 constexpr float kPi = 3.14159265f;
 
 }  // namespace
@@ -81,15 +78,23 @@ std::vector<GameFieldData> GameController::SanitizeSavedField(std::vector<GameFi
     return !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.rotation) || d.x < lo || d.x > hi ||
            d.y < fieldBottom || d.y > fieldTop + 1;
   });
-  // The lowest animals first, as long as their outer circles fit the box's area.
-  const float capacity = (fieldRight - fieldLeft) * (fieldTop - fieldBottom) * kBoxFillByArea;
+  // Of the rest, the lowest animals as long as they fit the box counted at
+  // their pressed size, and their restore gives input back within
+  // kLongestRestore. A field the game saved always fits: however squashed,
+  // its animals fill the box's area less than half that way (0.43 at most in
+  // 78 bot games ended at random), and it restores within 15.5 s. Beyond
+  // either bound a file is no saved game.
+  const float capacity = (fieldRight - fieldLeft) * (fieldTop - fieldBottom);
   float area = 0;
+  float seconds = 0.5f;  // the restore's last two waits
   size_t fit = 0;
   for (; fit < saved.size(); ++fit) {
     const AnimalSO* a = GameManager::Instance->GetAnimalByID(saved[fit].animalID);
-    float r = a ? jelly_factory::OuterRadius(a->ringRadius) : 0;
-    if (area + kPi * r * r > capacity) break;
+    float r = a ? jelly_factory::PressedRadius(a->ringRadius) : 0;
+    float cost = saved[fit].animalID > 5 ? 0.5f : 0.2f;  // its place in the sequence, and a big one's release
+    if (area + kPi * r * r > capacity || seconds + cost > kLongestRestore) break;
     area += kPi * r * r;
+    seconds += cost;
   }
   saved.resize(fit);
   for (auto& d : saved) d.x = std::clamp(d.x, fieldLeft, fieldRight);
@@ -97,6 +102,33 @@ std::vector<GameFieldData> GameController::SanitizeSavedField(std::vector<GameFi
     log::Warning("LoadGame. {} of {} saved animals were damaged or did not fit and are left out",
                  before - saved.size(), before);
   return saved;
+}
+
+bool GameController::LayInThePile(const GameFieldData& d) const {
+  auto outer = [](int id) {
+    const AnimalSO* a = GameManager::Instance->GetAnimalByID(id);
+    return a ? jelly_factory::OuterRadius(a->ringRadius) : 0.f;
+  };
+  const float r = outer(d.animalID);
+  if (d.y - r <= fieldBottom || d.x - r <= fieldLeft || d.x + r >= fieldRight) return true;
+  for (const GameFieldData& o : restoreQueue_)
+    if (&o != &d && std::hypot(o.x - d.x, o.y - d.y) <= r + outer(o.animalID)) return true;
+  return false;
+}
+
+void GameController::EndSettlingOnceThePileRests() {
+  if (!pileSettling_ || settleUntil_ < 0) return;  // nothing restored, or no drop yet
+  bool resting = true;
+  for (auto& h : animalsLoadedToField) {
+    Jelly* j = h.get();
+    if (!j || !j->settling) continue;
+    for (auto& bone : j->bones9)
+      if (Body* b = bone ? bone->GetComponent<Body>() : nullptr; b && b->awake()) resting = false;
+  }
+  if (!resting && Time::time() < settleUntil_) return;
+  pileSettling_ = false;
+  for (auto& h : animalsLoadedToField)
+    if (Jelly* j = h.get()) j->settling = false;  // from now on a new touch merges
 }
 
 void GameController::RemoveAnimalsOutsideTheBox() {
@@ -117,6 +149,8 @@ void GameController::LoadGame(std::vector<GameFieldData> savedGameField) {
   canDropAnimal = false;
   canMoveAnimal = false;
   restoring_ = true;
+  pileSettling_ = true;
+  settleUntil_ = -1;
   animalsLoadedToField.clear();
   std::stable_sort(savedGameField.begin(), savedGameField.end(),
                    [](const GameFieldData& a, const GameFieldData& b) { return a.y < b.y; });
@@ -147,18 +181,38 @@ void GameController::AddLoadedAnimal(const GameFieldData& animalData) {
   animal->transform().SetPosition({animalData.x, animalData.y, 0});
   animal->transform().localRotation = animalData.rotation;
   animal->SetSimulated(false);
+  animal->settling = LayInThePile(animalData);
+  animal->savedAt = {animalData.x, animalData.y};
   maxMergedAnimalId = std::max(maxMergedAnimalId, animalData.animalID);
-  if (record->id <= 5) {
+  if (record->id > 5) {
+    // A big one waits for the second pass holding its place. Its own body is
+    // weightless and light (it is what carries a held animal), so the small
+    // ones released around it would float it far from where it lay. Held
+    // fixed at full size it would crush what lay squashed against it through
+    // the floor; at the size the pile could press it to, it only pushes away
+    // what cannot have been there.
+    if (Body* own = animal->OwnBody()) own->SetType(BodyType::Kinematic);
+    if (CircleShape* c = animal->OwnCollider())
+      c->SetRadius(jelly_factory::PressedRadius(record->ringRadius));
+  } else {
     Handle<Jelly> h(animal);
-    After(animal->object(), 0.05f,
-          [h] {
-            if (Jelly* j = h.get()) {
-              j->SetSimulated(true);
-              j->SetSpawning(false);
-            }
-          },
-          true);
+    After(
+        animal->object(), 0.05f,
+        [h] {
+          if (Jelly* j = h.get()) ReleaseLoadedAnimal(*j);
+        },
+        true);
   }
+}
+
+void GameController::ReleaseLoadedAnimal(Jelly& animal) {
+  const AnimalSO* record = GameManager::Instance->GetAnimalByID(animal.animalID);
+  Jelly* made = record ? record->prefabGame : nullptr;
+  if (Body* own = animal.OwnBody(); own && made && made->OwnBody()) own->SetType(made->OwnBody()->type());
+  if (CircleShape* c = animal.OwnCollider(); c && made && made->OwnCollider())
+    c->SetRadius(made->OwnCollider()->radius());
+  animal.SetSimulated(true);
+  animal.SetSpawning(false);
 }
 
 void GameController::SetSimulatingForLoadedAnimals() {
@@ -169,10 +223,7 @@ void GameController::SetSimulatingForLoadedAnimals() {
     if (!j || j->animalID <= 5) continue;
     seq->AppendInterval(0.3f);
     seq->AppendCallback([h = *it] {
-      if (Jelly* jj = h.get()) {
-        jj->SetSimulated(true);
-        jj->SetSpawning(false);
-      }
+      if (Jelly* jj = h.get()) ReleaseLoadedAnimal(*jj);
     });
   }
   seq->AppendInterval(0.1f);

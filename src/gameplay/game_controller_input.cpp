@@ -52,17 +52,23 @@ void GameController::OnUpdate() {
   timeForSaveCloud -= dt;
   timeForAd -= dt;
   RemoveAnimalsOutsideTheBox();
+  EndSettlingOnceThePileRests();
+  NoteFirstAnimalShown();
 
   Input& in = Engine::Get().input();
   if (in.GetKeyDown(Key::Escape)) {
     OnBackKey();
     return;
   }
-  if (in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Down)) OnPressUp();
+  // The play keys belong to the field: under a window they would drop or
+  // push the animal it covers, and under a pausing one the drop would land
+  // the moment it closes. The pointer cannot reach the field there either.
+  const bool keysPlay = !WindowHoldsInput();
+  if (keysPlay && (in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::Down))) OnPressUp();
 
   Jelly* held = lastAnimal.get();
   if (held && canMoveAnimal) {
-    if (Body* own = held->OwnBody()) {
+    if (Body* own = held->OwnBody(); own && keysPlay) {
       if (in.GetKey(Key::Left)) own->AddImpulse({-forceImpulse, 0});
       if (in.GetKey(Key::Right)) own->AddImpulse({forceImpulse, 0});
     }

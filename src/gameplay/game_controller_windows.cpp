@@ -10,7 +10,9 @@
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
 #include "gameplay/game_controller.h"
+#include "gameplay/game_over.h"
 #include "gameplay/jelly.h"
+#include "monetisation/shop_window.h"
 #include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
@@ -34,6 +36,15 @@ void GameController::OnBackKey() {
     }
   }
   ConfirmExit();
+}
+
+bool GameController::WindowHoldsInput() const {
+  const Window* const windows[] = {confirmWindow, settingsWindow,  leaderboardWindow, mapWindow,
+                                   shopWindow,    selectNewAnimal, newAnimalWindow,   timerBeforeAdWindow,
+                                   gameOver,      gameOverCongrats};
+  for (const Window* w : windows)
+    if (w && w->isOpen()) return true;
+  return false;
 }
 
 void GameController::OnWindowClose() {

@@ -21,6 +21,15 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   int animalID = 0;
   bool collided = false;
   bool canCollided = false;
+  // Set from the restore's placing until the player has played on and the
+  // rebuilt pile has come to rest (GameController::LoadGame), for an animal
+  // that lay in the pile. Restored animals come back in their rest shape
+  // where they lay squashed, so the pile shifts as it is rebuilt: two
+  // settling animals that touch were put together by the restore, not by
+  // play, and do not merge, unless they touched where they were saved (a
+  // merge under way when the game was left, which play would have made).
+  bool settling = false;
+  wz::Vec2 savedAt;  // where a settling animal was saved
   float colliderRadius = 0.25f;
   float mass = 0.01f;
   float dampingRatio = 0.5f;
@@ -50,6 +59,9 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   // The merge rule runs here (gameplay/merge_rule.cpp).
   void OnCollisionEnter2D(const wz::Contact& contact) override;
   void OnContactBegin(const wz::Contact& contact) override;  // simple bodies: the root's own
+  // Whether two animals of this id lay touching where they were saved (their
+  // outlines overlapped), both settling.
+  bool TouchedWhereSaved(const Jelly& other) const;
 
   void OnCreate() override;
   void RemapReferences(const wz::CloneMap& map) override;

@@ -20,6 +20,7 @@ constexpr int kRingBones = 8;
 
 float BoneRadius(float ringRadius) { return std::max(0.25f, 0.38f * ringRadius); }
 float OuterRadius(float ringRadius) { return ringRadius + BoneRadius(ringRadius); }
+float PressedRadius(float ringRadius) { return 0.5f * ringRadius + BoneRadius(ringRadius); }
 
 std::unique_ptr<SceneObject> Build(AnimalSO& animal) {
   const float ring = animal.ringRadius;

@@ -17,6 +17,9 @@ constexpr float kSpringDamping = 0.5f;
 float BoneRadius(float ringRadius);
 // Outer radius of the animal (ring plus bone): what it takes up in the field.
 float OuterRadius(float ringRadius);
+// The smallest a pile can press it: the springs stop the ring at half its
+// radius (SpringJoint::minLengthFraction), the bones keep their size.
+float PressedRadius(float ringRadius);
 
 // The template root carries Jelly, its picture, the own body and collider;
 // eight ring bones and the centre bone are its children.

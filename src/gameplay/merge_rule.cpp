@@ -8,6 +8,7 @@
 #include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
+#include "gameplay/jelly_factory.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "persistence/progress_writer.h"
@@ -31,6 +32,11 @@ GameController* Controller() {
 
 }  // namespace
 
+bool Jelly::TouchedWhereSaved(const Jelly& other) const {
+  const AnimalSO* a = GameManager::Instance ? GameManager::Instance->GetAnimalByID(animalID) : nullptr;
+  return a && (savedAt - other.savedAt).Length() <= 2 * jelly_factory::OuterRadius(a->ringRadius);
+}
+
 void Jelly::OnCollisionEnter2D(const Contact& contact) {
   static const int uiLayer = layers::Index(TagManager::LAYER_UI);
   if (object()->layer() == uiLayer) return;
@@ -40,6 +46,7 @@ void Jelly::OnCollisionEnter2D(const Contact& contact) {
   Jelly* other = otherObj->GetComponentInParent<Jelly>();
   if (!other || other == this) return;
   if (other->collided || !other->canCollided || other->animalID != animalID) return;
+  if (settling && other->settling && !TouchedWhereSaved(*other)) return;  // the restore put them together
 
   GameManager* gm = GameManager::Instance;
   GameController* gc = Controller();

@@ -36,12 +36,15 @@ void RemoveJournal(const std::string& dir) {
 // The journal first when more than one file changes, then each file. Once
 // every file is written no journal is left, not even an older one whose own
 // rewrite failed here; after a failed write the journal stays as the newest
-// whole set. False when a write failed.
+// whole set. A journal that cannot be written (a full disk) stops the change
+// before any of its files: written one by one without it, a write failing
+// between two of them would leave a merge paid and its pair still in the
+// field. False when a write failed.
 bool WriteAsOne(const std::string& dir, const std::string& secret, const Texts& texts) {
   if (texts.size() > 1) {
     wz::FileStore journal(ProgressWriter::JOURNAL_FILE_NAME);
     for (const auto& [name, text] : texts) journal.Add(name, text);
-    journal.SaveTo(wz::FileStore::PathIn(dir, ProgressWriter::JOURNAL_FILE_NAME), secret);
+    if (!journal.SaveTo(wz::FileStore::PathIn(dir, ProgressWriter::JOURNAL_FILE_NAME), secret)) return false;
   }
   if (!WriteFiles(dir, secret, texts)) return false;
   RemoveJournal(dir);

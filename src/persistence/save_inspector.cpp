@@ -9,6 +9,7 @@
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
+#include "persistence/progress_writer.h"
 #include "platform/data_folder.h"
 #include "platform/file_store.h"
 #include "platform/json.h"
@@ -58,6 +59,55 @@ FileReport Inspect(const std::string& dir, const std::string& name, const std::s
   return report;
 }
 
+// A save journal left by a kill between the journal and the files: what the
+// next start does with it (ProgressWriter::Recover).
+struct PendingSave {
+  State state = State::Missing;
+  std::vector<std::string> writes;          // files whose text the journal changes
+  std::vector<std::string> alreadyWritten;  // files that hold the journal's text already
+};
+
+PendingSave PendingIn(const std::vector<FileReport>& reports) {
+  PendingSave pending;
+  auto report = [&](const std::string& name) -> const FileReport* {
+    for (const FileReport& r : reports)
+      if (r.name == name) return &r;
+    return nullptr;
+  };
+  const FileReport* journal = report(ProgressWriter::JOURNAL_FILE_NAME);
+  if (!journal) return pending;
+  pending.state = journal->state;
+  for (const std::string& name :
+       {PlayerStatsStorage::FILE_NAME, GameFieldStorage::FILE_NAME, InventoryStorage::FILE_NAME}) {
+    auto text = journal->entries.find(name);
+    if (text == journal->entries.end()) continue;
+    const FileReport* file = report(name);
+    auto now = file ? file->entries.find("json") : std::map<std::string, std::string>::const_iterator();
+    bool same = file && file->state == State::Ok && now != file->entries.end() && now->second == text->second;
+    (same ? pending.alreadyWritten : pending.writes).push_back(name);
+  }
+  return pending;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+void PrintPending(const PendingSave& pending, std::ostream& out) {
+  const std::string& name = ProgressWriter::JOURNAL_FILE_NAME;
+  if (pending.state == State::Unreadable) {
+    out << name << ": the next start removes this journal, which it cannot read\n";
+  } else if (pending.state == State::Ok) {
+    out << name
+        << ": a save is pending (cut short between its journal and its files); the next start finishes it";
+    if (!pending.writes.empty()) out << ", writing " << Listed(pending.writes) << " from the journal";
+    if (!pending.alreadyWritten.empty()) out << " (" << Listed(pending.alreadyWritten) << " already written)";
+    out << "\n";
+  }
+}
+
 void PrintText(const std::string& dir, const std::vector<FileReport>& reports, std::ostream& out) {
   std::error_code ec;
   out << "data folder: " << dir << (fs::is_directory(dir, ec) ? "" : " (does not exist)") << "\n";
@@ -76,6 +126,7 @@ void PrintText(const std::string& dir, const std::vector<FileReport>& reports, s
         out << r.name << " [" << key << "]: " << value << "\n";
     }
   }
+  PrintPending(PendingIn(reports), out);
 }
 
 void PrintJson(const std::string& dir, const std::vector<FileReport>& reports, std::ostream& out) {
@@ -103,6 +154,18 @@ void PrintJson(const std::string& dir, const std::vector<FileReport>& reports, s
   Json doc = Json::object();
   doc["dataFolder"] = dir;
   doc["files"] = std::move(files);
+  // null, or what the next start does with a save cut short.
+  const PendingSave pending = PendingIn(reports);
+  Json pendingSave = nullptr;
+  if (pending.state != State::Missing) {
+    pendingSave = Json::object();
+    pendingSave["journal"] = ProgressWriter::JOURNAL_FILE_NAME;
+    pendingSave["state"] = pending.state == State::Ok ? "ok" : "unreadable";
+    pendingSave["nextStart"] = pending.state == State::Ok ? "finishes" : "removes";
+    pendingSave["writes"] = pending.writes;
+    pendingSave["alreadyWritten"] = pending.alreadyWritten;
+  }
+  doc["pendingSave"] = std::move(pendingSave);
   out << doc.dump(2) << "\n";
 }
 

@@ -46,6 +46,9 @@ class App {
   int targetFrameRate() const { return targetFps_; }
   void SetScreenNeverSleeps(bool on);
   static std::string Version() { return WOBBLE_VERSION; }
+  // Seconds since the operating system started this process (its loading
+  // included), for start-up figures; 10 ms steps.
+  static double SecondsSinceProcessStart();
   // Device language as a lower-case ISO 639-1 code ("ru", "uk", "en"...).
   std::string SystemLanguage() const;
   void SetSystemLanguageForTests(std::string code) { SetSystemLanguage(std::move(code)); }

@@ -43,6 +43,17 @@ class FileStore {
   static void RunAfterSaves(std::function<void()> job);
   // Returns once every save asked for so far is on disk, or failed and said so.
   static void WaitForSaves();
+  // Stretches the keys of the files in `dir` under `password` on threads of
+  // their own, so that the loads at start find them ready: each key takes
+  // milliseconds (20 000 rounds of PBKDF2), and a start loads several files
+  // in its first frame. A load whose key is still being stretched waits for it.
+  static void PrepareKeys(const std::string& dir, const std::string& password);
+  // Waits for the threads of PrepareKeys. Called before the program's end:
+  // a thread still stretching when the crypto library cleans up at exit
+  // would leave its per-thread state behind.
+  static void FinishPreparingKeys();
+  // How many keys this process has stretched (each password and salt once).
+  static size_t KeysStretched();
   // Runs `action` on the main thread once every save asked for so far is on
   // disk: at once when nothing is being written, else at the start of the
   // first frame after, in the order asked. Headless runs wait for the disk

@@ -79,6 +79,9 @@ class GameRecord {
   uint64_t seed() const { return seed_; }
   const std::string& language() const { return language_; }
   const std::string& recordedBuild() const { return build_; }
+  // Replays: whether the game was recorded headless (none in recordings
+  // older than the question).
+  std::optional<bool> recordedHeadless() const { return headless_; }
   // This program: its version and a digest of its own file.
   static std::string ThisBuild();
   // Replays: writes the recorded files into `dir`, which must be empty or
@@ -134,6 +137,7 @@ class GameRecord {
   bool replaying_ = false;
   uint64_t seed_ = 0;
   std::string build_, language_, version_;
+  std::optional<bool> headless_;
   Vec2 output_;
   std::vector<std::pair<std::string, std::string>> files_;  // relative path, bytes
   std::string standIns_;  // the stand-in settings' text

@@ -1,5 +1,9 @@
 #include "ui/transparent_screenshot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +18,23 @@ using namespace wz;
 
 namespace {
 
-// The whole file or an error text; a part-written file is removed.
+// The whole file or an error text; a part-written file is removed. Private,
+// as every file the game keeps in its data folder (0600), even over an older
+// file of the same name.
 std::string WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return std::strerror(errno);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::strerror(errno);
   std::string error;
-  if (std::fwrite(data.data(), 1, data.size(), f) != data.size()) error = std::strerror(errno);
-  if (std::fclose(f) != 0 && error.empty()) error = std::strerror(errno);
+  if (::fchmod(fd, 0600) != 0) error = std::strerror(errno);
+  for (size_t done = 0; error.empty() && done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error = n < 0 ? std::strerror(errno) : "nothing written";
+    else
+      done += size_t(n);
+  }
+  if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
   if (!error.empty()) std::remove(path.c_str());
   return error;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "collection/collection_fixture.h"
 #include "collection/condition_element.h"
@@ -15,6 +17,9 @@
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/event_bus.h"
+#include "platform/local/local_games_services.h"
+#include "platform/local/stand_ins.h"
+#include "services/google_play_manager.h"
 
 using namespace wz;
 
@@ -159,6 +164,71 @@ TEST_F(ConditionsPanelTest, WithoutAMergeConditionOnlyTheCoinsAreShown) {
   TapNext(row);
   EXPECT_TRUE(panel->isShown());
   EXPECT_TRUE(Line(0)->object()->activeSelf());
+}
+
+// A row with two parents, for one test: the shipped catalogue gives every
+// row with a locked alternative a single parent. With the owl as the mouse's
+// second merge target, the frog's row holds the frog and the owl, below the
+// mouse and the hamster.
+class SecondAlternative {
+ public:
+  SecondAlternative(AnimalSO* parent, AnimalSO* alternative)
+      : parent_(parent), saved_(parent->mergedAnimals) {
+    parent->mergedAnimals.push_back(alternative);
+  }
+  ~SecondAlternative() { parent_->mergedAnimals = saved_; }
+  SecondAlternative(const SecondAlternative&) = delete;
+  SecondAlternative& operator=(const SecondAlternative&) = delete;
+
+ private:
+  AnimalSO* parent_;
+  std::vector<AnimalSO*> saved_;
+};
+
+TEST_F(ConditionsPanelTest, BuyingChoosesTheAnimalForEveryParentOfItsRowAndReportsItsAchievement) {
+  constexpr int kFrog = 2, kKitten = 4, kOwl = 15;
+  struct Case {
+    const char* what;
+    int bought;
+    int rowOf;                            // the row's first animal
+    std::vector<test::Entry> collection;  // the bought one's condition met
+    std::vector<int> parents;
+  } cases[] = {
+      {"the hamster, below the chick", kHamster, kMouse, {{kMouse, 5}}, {kChick}},
+      {"the owl, below the mouse and the hamster", kOwl, kFrog, {{kKitten, 5}}, {kMouse, kHamster}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWith(c.collection, 250);
+    std::optional<SecondAlternative> second;
+    if (c.parents.size() > 1)
+      second.emplace(manager()->GetAnimalByID(kMouse), manager()->GetAnimalByID(kOwl));
+    OpenMap();
+    row = RowOf(c.rowOf);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->animalParentData.size(), c.parents.size());
+    TapNext(row);
+    ASSERT_EQ(row->conditionsPanel->animalData->id, c.bought);
+    ASSERT_TRUE(row->conditionsPanel->btBuy->object()->activeSelf());
+    const int index = manager()->GetAnimalByID(c.bought)->achievIndex;
+    const std::string achievement =
+        "ReportProgress(" + GooglePlayManager::ACHIEVS()[size_t(index)] + ", 100)";
+    auto reported = [&] {
+      const std::vector<std::string> calls = local::Current().gamesServices().calls();
+      return std::count(calls.begin(), calls.end(), achievement);
+    };
+    const auto before = reported();
+    Tap(row->conditionsPanel->btBuy);
+    Advance(0.5f);
+    EXPECT_TRUE(Stored(c.bought)->enabled);
+    for (int parent : c.parents) {
+      ASSERT_NE(Stored(parent), nullptr) << parent;
+      EXPECT_EQ(Stored(parent)->selectedMergeIndex, 1) << "parent " << parent;
+    }
+    EXPECT_EQ(reported() - before, 1) << achievement;
+    second.reset();  // the records go with the app
+    StopApp();
+  }
 }
 
 }  // namespace

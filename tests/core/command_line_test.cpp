@@ -15,6 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "gameplay/windows_on_demand.h"
+#include "persistence/game_field_storage.h"
+#include "persistence/inventory_storage.h"
+#include "persistence/player_stats_storage.h"
+#include "persistence/progress_writer.h"
 #include "platform/file_store.h"
 #include "support/game_fixture.h"
 #include "support/hostile_input.h"
@@ -119,6 +123,62 @@ TEST(CommandLine, SaveInspectorPrintsEveryFileAndChangesNothing) {
   Result damaged = RunWobble("saves --data-dir " + dir.path());
   EXPECT_EQ(damaged.status, 1);
   EXPECT_NE(damaged.output.find("H_game_field_data: cannot be opened"), std::string::npos) << damaged.output;
+}
+
+TEST(CommandLine, SavesSaysWhatTheNextStartFinishesOfASaveCutShort) {
+  test::TempDir dir;
+  auto store = [&](const std::string& name, const std::map<std::string, std::string>& entries,
+                   const std::string& password) {
+    wz::FileStore file(name);
+    for (const auto& [key, text] : entries) file.Add(key, text);
+    ASSERT_TRUE(file.SaveTo(wz::FileStore::PathIn(dir.path(), name), password));
+  };
+  // A merge's change of three files, killed after the journal and the collection:
+  // the collection counts the merge, the coins are not paid yet.
+  const std::string stats = R"({"score":1,"money":0})", paidStats = R"({"score":10,"money":1})";
+  const std::string field = R"({"Items":[{"animalID":2},{"animalID":2}]})",
+                    merged = R"({"Items":[{"animalID":3}]})";
+  const std::string collection = R"({"Items":[{"animalID":3,"collectedCount":1}]})";
+  store(PlayerStatsStorage::FILE_NAME, {{"json", stats}}, test::Password());
+  store(GameFieldStorage::FILE_NAME, {{"json", field}}, test::Password());
+  store(InventoryStorage::FILE_NAME, {{"json", collection}}, test::Password());
+  store(ProgressWriter::JOURNAL_FILE_NAME,
+        {{PlayerStatsStorage::FILE_NAME, paidStats},
+         {GameFieldStorage::FILE_NAME, merged},
+         {InventoryStorage::FILE_NAME, collection}},
+        test::Password());
+
+  Result text = RunWobble("saves --data-dir " + dir.path());
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(
+      text.output.find("H_progress_journal: a save is pending (cut short between its journal and its files); "
+                       "the next start finishes it, writing H_player_stats_data, H_game_field_data from the "
+                       "journal (H_inventory_data already written)"),
+      std::string::npos)
+      << text.output;
+  EXPECT_NE(text.output.find("H_progress_journal [H_player_stats_data]: " + paidStats), std::string::npos)
+      << text.output;
+  Result json = RunWobble("saves --json --data-dir " + dir.path());
+  auto doc = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << json.out;
+  EXPECT_EQ(doc["pendingSave"], nlohmann::json::parse(R"({"journal": "H_progress_journal", "state": "ok",
+      "nextStart": "finishes", "writes": ["H_player_stats_data", "H_game_field_data"],
+      "alreadyWritten": ["H_inventory_data"]})"));
+  EXPECT_EQ(doc["files"]["H_player_stats_data"]["entries"]["json"]["score"], 1) << "the files as they are";
+
+  // One the next start cannot read, it removes; none, and nothing is pending.
+  store(ProgressWriter::JOURNAL_FILE_NAME, {{PlayerStatsStorage::FILE_NAME, paidStats}}, "another password");
+  text = RunWobble("saves --data-dir " + dir.path());
+  EXPECT_NE(text.output.find("H_progress_journal: the next start removes this journal, which it cannot read"),
+            std::string::npos)
+      << text.output;
+  doc = nlohmann::json::parse(RunWobble("saves --json --data-dir " + dir.path()).out, nullptr, false);
+  EXPECT_EQ(doc["pendingSave"]["nextStart"], "removes");
+  std::filesystem::remove(wz::FileStore::PathIn(dir.path(), ProgressWriter::JOURNAL_FILE_NAME));
+  text = RunWobble("saves --data-dir " + dir.path());
+  EXPECT_EQ(text.output.find("pending"), std::string::npos) << text.output;
+  doc = nlohmann::json::parse(RunWobble("saves --json --data-dir " + dir.path()).out, nullptr, false);
+  EXPECT_TRUE(doc["pendingSave"].is_null());
 }
 
 struct RefusedCase {

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "core/app_startup.h"
+#include "gameplay/bot.h"
 #include "platform/crypto.h"
+#include "platform/engine.h"
+#include "platform/game_record.h"
+#include "platform/local/local_ad_network.h"
+#include "platform/local/stand_ins.h"
+#include "platform/tween.h"
 #include "support/hostile_input.h"
 #include "support/loopback_server.h"
 #include "support/run_wobble.h"
@@ -18,6 +26,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using test::Lines;
 using test::ReadText;
 using test::Result;
@@ -302,6 +311,74 @@ TEST_F(RecordReplay, LinksInTheDataFolderAreLeftOutOfTheCopy) {
   EXPECT_EQ(recording.find("letter.txt"), std::string::npos);
   EXPECT_NE(recording.find("H_player_stats_data.dat"), std::string::npos) << "the saves are in the copy";
   EXPECT_EQ(RunWobble("--headless --replay " + Path("l.rec")).status, 0);
+}
+
+// A game recorded one way replays the other: headless into the window, and
+// from the window back to headless. The window is SDL's dummy video driver
+// (no display needed) and runs at the recorded pace, so the games are short;
+// they hold the sign-in chain with its cloud commit and the first drops.
+class RecordReplayInTheWindow : public RecordReplay {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  // The game in a window on `dataDir` with `record` (made or played back):
+  // a replay runs to its end; a recording is played by the bot for
+  // `seconds`. Returns the exit status and, for a replay, its verdict.
+  std::pair<int, std::string> InTheWindow(const std::string& dataDir, std::unique_ptr<wz::GameRecord> record,
+                                          float seconds = 0) {
+    wz::EngineConfig config;
+    config.headless = false;
+    config.audio = false;
+    config.restoreWindow = false;
+    config.dataDir = dataDir;
+    config.assetsDir = WOBBLE_ASSETS_DIR;
+    config.seed = record->seed();
+    wz::GameRecord* r = record.get();
+    AppStartup app(config);
+    const bool recordedHeadless = r->replaying();  // these tests replay headless games only
+    app.UseRecord(std::move(record));
+    // Its adverts close as where it was recorded.
+    EXPECT_EQ(wz::local::Current().ads().advertsCloseThemselves(), recordedHeadless);
+    if (!r->replaying()) {
+      const uint64_t seed = *config.seed;
+      wz::DelayedCall(
+          0, [seed] { Bot::Attach(seed); }, true);
+      wz::DelayedCall(
+          seconds, [] { wz::Engine::Get().Quit(0); }, true);
+    }
+    const int status = app.RunWindow();
+    return {status, r->verdict()};
+  }
+};
+
+TEST_F(RecordReplayInTheWindow, AHeadlessRecordingReplaysInTheWindowToTheBit) {
+  const std::string rec = Path("headless.rec");
+  ASSERT_EQ(RunWobble("--headless --bot --seconds 3 --seed 21 --record " + rec).status, 0);
+  std::string error;
+  auto replay = wz::GameRecord::Replay(rec, error);
+  ASSERT_TRUE(replay) << error;
+  ASSERT_TRUE(replay->RestoreDataFolder(Path("replay"), error)) << error;
+  auto [status, verdict] = InTheWindow(Path("replay"), std::move(replay));
+  EXPECT_EQ(status, 0) << verdict;
+  EXPECT_NE(verdict.find("Replay matches the recording: 180 frames"), std::string::npos) << verdict;
+}
+
+TEST_F(RecordReplayInTheWindow, AWindowRecordingReplaysHeadlessToTheBit) {
+  const std::string rec = Path("window.rec");
+  std::string error;
+  fs::create_directories(Path("played"));
+  auto record = wz::GameRecord::Record(rec, Path("played"), 22, "", error);
+  ASSERT_TRUE(record) << error;
+  ASSERT_EQ(InTheWindow(Path("played"), std::move(record), 3).first, 0);
+  std::vector<std::string> lines = Lines(ReadText(rec));
+  ASSERT_GT(lines.size(), 150u);
+  ASSERT_NE(lines.back().find("\"end\""), std::string::npos) << "the recording has its final state";
+  Result same = RunWobble("--headless --replay " + rec, "", true, 120);
+  EXPECT_EQ(same.status, 0) << same.output;
+  EXPECT_NE(same.out.find("Replay matches the recording"), std::string::npos) << same.out;
+  EXPECT_NE(same.out.find("bit for bit"), std::string::npos) << same.out;
 }
 
 }  // namespace

@@ -73,6 +73,27 @@ TEST_F(AdPacingTest, TheReleaseAsksTheRuleWhetherTheDropWaitsForAnAdvert) {
   }
 }
 
+TEST_F(AdPacingTest, EveryIntervalLoadsAndShowsAnAdvertOfItsOwn) {
+  StartWith("{}");
+  manager()->timeBeforeAdDuration = 20;
+  ASSERT_TRUE(WaitUntilHolding());
+  LoadAnInterstitial();
+  controller()->SetTimeForAd(-1);
+  TimerBeforeAd* timer = controller()->timerBeforeAdWindow;
+  const float xs[] = {-3.5f, 3.5f, -1.5f, 1.5f, 0.f, -4.f, 4.f, -2.5f, 2.5f};
+  for (int drop = 0; drop < 60 && Calls("Show(3)") < 3; ++drop) {
+    ASSERT_TRUE(WaitUntilHolding());
+    DropAt(xs[drop % 9]);
+    if (timer->isOpen()) {
+      ASSERT_TRUE(AdvanceUntil([&] { return !timer->isOpen(); }, 3));
+      ASSERT_TRUE(UntilTheAdvertHasGone());
+    }
+    Advance(1.f);
+  }
+  EXPECT_EQ(Calls("Show(3)"), 3) << "a break every 20 s of play";
+  EXPECT_EQ(Calls("Load(3)"), 2) << "the last ten seconds of each later interval ask for one";
+}
+
 TEST_F(AdPacingTest, AStoredOffSwitchDoesNotStopTheAdverts) {
   StartWith("{}");
   manager()->showAds = false;  // as the remote settings may leave it: nothing reads it

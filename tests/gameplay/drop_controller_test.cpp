@@ -1,21 +1,32 @@
 // The drop loop through the real engine: spawning, the pointer, the drop and what comes next.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
+#include "collection/map_window.h"
+#include "collection/new_animal_window.h"
+#include "collection/select_new_animal.h"
+#include "collection/select_new_animal_element.h"
 #include "core/event_names.h"
 #include "core/lite_localization.h"
 #include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
+#include "gameplay/windows_on_demand.h"
+#include "monetisation/shop_window.h"
+#include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/engine.h"
 #include "platform/event_bus.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "services/leaderboard_window.h"
 #include "support/game_fixture.h"
+#include "ui/confirm_window.h"
+#include "ui/settings_window.h"
 
 using namespace wz;
 
@@ -228,6 +239,68 @@ TEST_F(DropTest, KeyboardDropsAndNudges) {
   engine().input().KeyDown(Key::Space);
   Advance(1.f / 60);
   EXPECT_FALSE(gc->lastAnimal);
+}
+
+// A window over the field takes the play keys with the pointer: Space and
+// Down drop nothing and Left and Right push nothing while it is open, and
+// nothing of it lands once it has closed (the pausing ones stop physics, so
+// a drop or a push under them would come out on closing).
+TEST_F(DropTest, UnderEveryWindowThePlayKeysDoNothing) {
+  struct Row {
+    const char* window;  // as opened by name
+    // What the player taps to close it; none: it closes by itself.
+    std::function<const Component*(GameController&)> closeButton;
+  };
+  const Row rows[] = {
+      {"settings", [](GameController& gc) { return gc.settingsWindow->buttonClose; }},
+      {"map", [](GameController& gc) { return gc.mapWindow->buttonClose; }},
+      {"new-animal", [](GameController& gc) { return gc.newAnimalWindow->buttonClose; }},
+      {"choice", [](GameController& gc) { return gc.selectNewAnimal->elements[0]->btSelect; }},
+      {"confirm-exit", [](GameController& gc) { return gc.confirmWindow->button2; }},
+      {"confirm-restart", [](GameController& gc) { return gc.confirmWindow->button2; }},
+      {"check-internet", [](GameController& gc) { return gc.confirmWindow->button1; }},
+      {"leaderboard", [](GameController& gc) { return gc.leaderboardWindow->buttonClose; }},
+      {"shop", [](GameController& gc) { return gc.shopWindow->buttonClose; }},
+      {"countdown", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.window);
+    StartFreshApp();
+    ASSERT_TRUE(WaitUntilHolding());
+    GameController& gc = *controller();
+    const float x0 = gc.lastAnimal->transform().position().x;
+    ASSERT_TRUE(WindowsOnDemand::Open(row.window, gc));
+    Advance(0.3f);
+    ASSERT_TRUE(gc.WindowHoldsInput());
+    const Handle<Jelly> held(gc.lastAnimal.get());
+
+    PressKey(Key::Space);
+    PressKey(Key::Down);
+    // Left longer than Right: either one alone, or both, would leave a push.
+    engine().input().KeyDown(Key::Left);
+    Advance(20.f / 60);
+    engine().input().KeyUp(Key::Left);
+    engine().input().KeyDown(Key::Right);
+    Advance(10.f / 60);
+    engine().input().KeyUp(Key::Right);
+    Advance(1.f / 60);
+    EXPECT_TRUE(held && gc.lastAnimal == held.get() && gc.canDropAnimal) << "the window let a drop through";
+    EXPECT_EQ(held->OwnBody()->velocity().x, 0.f) << "the window let a push through";
+
+    if (row.closeButton)
+      TapOn(row.closeButton(gc));
+    else
+      ASSERT_TRUE(AdvanceUntil([&] { return !gc.WindowHoldsInput(); }, 10));
+    ASSERT_FALSE(gc.WindowHoldsInput());
+    Advance(1);
+    // The choice puts its own animal in the hand; the others keep the first.
+    ASSERT_TRUE(gc.lastAnimal);
+    EXPECT_TRUE(gc.canDropAnimal && !gc.lastAnimal->canCollided) << "the animal fell after the window";
+    if (std::string(row.window) != "choice") {
+      EXPECT_TRUE(gc.lastAnimal == held.get());
+    }
+    EXPECT_NEAR(gc.lastAnimal->transform().position().x, x0, 1e-4f) << "it moved after the window";
+  }
 }
 
 TEST_F(DropTest, AnimalSelectedReplacesTheHeldAnimal) {

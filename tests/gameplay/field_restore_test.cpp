@@ -3,7 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
 #include <set>
+#include <string>
 
 #include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
@@ -160,26 +165,41 @@ TEST_F(RestoreTest, DamagedRecordsAreLeftOutAndTheGameStarts) {
   for (Jelly* j : Placed()) EXPECT_TRUE(std::isfinite(j->transform().position().x));
 }
 
-TEST_F(RestoreTest, OnlyWhatFitsTheBoxByAreaIsRestored) {
-  // 120 bears: far more than the box holds.
-  std::vector<GameFieldData> field;
-  for (int i = 0; i < 120; ++i) field.push_back({12, float(i % 5) * 2 - 4, -6.f + float(i) * 0.1f, 0});
-  SaveField(field, 5, 0);
-  StartApp();
-  ASSERT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); }, 10.f))
-      << "input waits for the restore";
-  GameController* gc = controller();
-  float area = 0;
-  for (Jelly* j : Placed()) {
-    float r = jelly_factory::OuterRadius(manager()->GetAnimalByID(j->animalID)->ringRadius);
-    area += 3.14159f * r * r;
+TEST_F(RestoreTest, AFileFarFullerThanAnyGameRestoresWhatFitsAndGivesInputBackSoon) {
+  // What no game can leave: more than the box holds pressed as far as the
+  // springs go (the bears), or more than the restore places in its time (the
+  // chicks and the piglets, each small enough to fit by area).
+  struct Case {
+    const char* what;
+    int id;
+    int count;
+  } cases[] = {{"120 bears", 12, 120}, {"3000 chicks", 0, 3000}, {"300 piglets", 6, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StopApp();
+    data_ = std::make_unique<test::TempDir>();
+    log_->Clear();
+    std::vector<GameFieldData> field;
+    for (int i = 0; i < c.count; ++i)
+      field.push_back({c.id, float(i % 9) - 4.f, -7.5f + float(i % 100) * 0.13f, 0});
+    SaveField(field, 5, 0);
+    StartApp();
+    GameController* gc = controller();
+    EXPECT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); },
+                             GameController::kLongestRestore + 2.f / 60))
+        << "input waits for the restore";
+    EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame."));
+    float pressed = 0;
+    for (Jelly* j : Placed()) {
+      float r = jelly_factory::PressedRadius(manager()->GetAnimalByID(j->animalID)->ringRadius);
+      pressed += 3.14159f * r * r;
+    }
+    EXPECT_GT(Placed().size(), 2u);
+    EXPECT_LE(pressed, (gc->fieldRight - gc->fieldLeft) * (gc->fieldTop - gc->fieldBottom));
+    Advance(3.f);
+    for (Jelly* j : Placed())
+      EXPECT_GT(j->GetCenterPos().y, gc->fieldBottom);  // nothing fell through the floor
   }
-  EXPECT_GT(Placed().size(), 2u);
-  EXPECT_LE(area, (gc->fieldRight - gc->fieldLeft) * (gc->fieldTop - gc->fieldBottom));
-  EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame."));
-  Advance(5.f);
-  for (Jelly* j : Placed())
-    EXPECT_GT(j->GetCenterPos().y, gc->fieldBottom);  // nothing fell through the floor
 }
 
 TEST_F(RestoreTest, ARecordInsideTheFloorIsLeftOut) {
@@ -310,6 +330,120 @@ TEST_F(RestoreTest, AForcedSaveDuringTheRestoreKeepsTheRecordsNotYetPlaced) {
   ASSERT_TRUE(AdvanceUntil([&] { return controller()->canSaveGameField; }, 5));
   controller()->SaveGameField(true);
   EXPECT_EQ(GameFieldStorage::ParseJsonList(*StoredJson(GameFieldStorage::FILE_NAME), false).size(), 3u);
+}
+
+// The three stored records a long bot game left (bench/data/make-saved-game).
+std::map<std::string, std::string> CrowdedSavedGame() {
+  std::ifstream in(std::string(WOBBLE_BENCH_DATA) + "/saved_game_57_animals.json");
+  const wz::json::Json stored = wz::json::Json::parse(in);
+  std::map<std::string, std::string> files;
+  for (auto& [name, text] : stored.items()) files[name] = text.get<std::string>();
+  return files;
+}
+
+TEST_F(RestoreTest, ACrowdedFieldTheGameSavedComesBackWholeWhereItLayAndMergesNothingWithoutInput) {
+  auto files = CrowdedSavedGame();
+  for (auto& [name, text] : files) WriteStored(name, text);
+  auto saved = GameFieldStorage::ParseJsonList(files[GameFieldStorage::FILE_NAME], false);
+  int score = wz::json::Read<PlayerStatsData>(files[PlayerStatsStorage::FILE_NAME])->score;
+  ASSERT_EQ(saved.size(), 57u);
+  StartApp();
+  ASSERT_TRUE(AdvanceUntil([&] { return controller()->canSaveGameField; }, 20));
+  Advance(15.f);  // the player looks at the field and does nothing
+  EXPECT_FALSE(log_->Contains(log::Level::Warning, "LoadGame.")) << "nothing is left out";
+  EXPECT_FALSE(log_->Contains(log::Level::Warning, "left the box"));
+  EXPECT_EQ(manager()->playerStats->data.score, score);
+  std::vector<Jelly*> field;
+  for (Jelly* j : Placed())
+    if (!j->collided) field.push_back(j);
+  std::multiset<int> savedIds, ids;
+  for (const auto& d : saved) savedIds.insert(d.animalID);
+  for (Jelly* j : field) ids.insert(j->animalID);
+  EXPECT_EQ(ids, savedIds);
+  // Where it lay: each saved animal against the nearest free restored one of
+  // its kind. Restored round where they lay squashed, the pile shifts a
+  // little; the big ones held weightless and light floated it a metre.
+  std::vector<float> moved;
+  std::set<Jelly*> taken;
+  for (const auto& d : saved) {
+    Jelly* best = nullptr;
+    float bestDistance = 1e9f;
+    for (Jelly* j : field) {
+      if (j->animalID != d.animalID || taken.count(j)) continue;
+      Vec3 c = j->GetCenterPos();
+      float distance = std::hypot(c.x - d.x, c.y - d.y);
+      if (distance < bestDistance) bestDistance = distance, best = j;
+    }
+    if (!best) continue;
+    taken.insert(best);
+    moved.push_back(bestDistance);
+  }
+  ASSERT_FALSE(moved.empty());
+  std::sort(moved.begin(), moved.end());
+  EXPECT_LT(moved[moved.size() / 2], 0.6f);
+}
+
+TEST_F(RestoreTest, PairsTheRestorePutInTouchWaitForPlayWhileADroppedAnimalMergesAtOnce) {
+  // Two puppies saved a little apart, the left one against the wall; a
+  // penguin lay squashed against the right one, and the restore, bringing it
+  // back round, pushes the puppies together. A frog lies beyond the penguin,
+  // and the kitten to drop falls on a restored kitten. The animals held after
+  // it are never puppies.
+  SaveField({{5, -3.85f, -7.3f, 0},
+             {5, -1.8f, -7.3f, 0},
+             {7, -0.3f, -7.05f, 0},
+             {2, 1.6f, -7.6f, 0},
+             {4, 3.5f, -7.5f, 0}},
+            30, 4);
+  StartApp();
+  auto count = [&](int id) {
+    int n = 0;
+    for (Jelly* j : Placed())
+      if (j->animalID == id && !j->collided) ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntilHolding(5));
+  Advance(12.f);  // no input: the restore merges nothing
+  EXPECT_EQ(count(5), 2);
+  int score = manager()->playerStats->data.score;
+  DropAt(3.5f);
+  ASSERT_TRUE(AdvanceUntil([&] { return count(4) == 0; }, 3))
+      << "the dropped kitten merges with the restored one";
+  EXPECT_EQ(manager()->playerStats->data.score, score + manager()->GetAnimalByID(4)->points);
+  EXPECT_EQ(count(5), 2);
+  // Once play has gone on and the pile has come to rest, the next jolt lets
+  // the pair merge.
+  Advance(GameController::kLongestSettle);
+  ASSERT_TRUE(WaitUntilHolding(5));
+  DropAt(-0.3f);  // onto the penguin beside them
+  EXPECT_TRUE(AdvanceUntil([&] { return count(5) < 2; }, 5));
+}
+
+TEST_F(RestoreTest, WhatPlayWouldHaveMergedStillMergesWithoutInput) {
+  struct Case {
+    const char* what;
+    std::vector<GameFieldData> field;
+  } cases[] = {
+      {"a pair saved touching (a merge under way)",
+       {{3, -1.f, -7.5f, 0}, {3, 0.45f, -7.5f, 0}, {1, 3.f, -7.7f, 0}}},
+      {"one saved falling onto its kind", {{3, 0.f, -7.5f, 0}, {3, 0.3f, -3.f, 0}, {1, 3.f, -7.7f, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StopApp();
+    data_ = std::make_unique<test::TempDir>();
+    SaveField(c.field, 30, 1);
+    StartApp();
+    int bunnies = 2;
+    EXPECT_TRUE(AdvanceUntil(
+        [&] {
+          bunnies = 0;
+          for (Jelly* j : Placed()) bunnies += j->animalID == 3 && !j->collided;
+          return controller()->lastAnimal && bunnies == 0;  // all placed, and the pair merged
+        },
+        5))
+        << bunnies << " bunnies left";
+  }
 }
 
 }  // namespace

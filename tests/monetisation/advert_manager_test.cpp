@@ -59,6 +59,9 @@ TEST_F(ThreadedAdvertManagerTest, OnlyTheBlockedModelsOnTheTwoBlockedSystemsGetN
     EXPECT_FALSE(controller()->lastAnimal) << "the drop never waits on " << d.model;
     ads().CacheRewardedVideo([] {});
     ads().ShowRewardVideo([] {}, [] {});
+    int interstitialDone = 0;  // a host's own request: the game never waits for an advert
+    ads().ShowInterstitial([&] { ++interstitialDone; });
+    EXPECT_EQ(interstitialDone, 1) << d.model;
     Advance(3);
     if (d.blocked)
       EXPECT_TRUE(network().calls().empty()) << "a request reached the network on " << d.model;
@@ -86,6 +89,28 @@ TEST_F(ThreadedAdvertManagerTest, TheNetworkIsStartedStepByStepWithTheKeyAndLoad
   Advance(10);
   EXPECT_EQ(Calls("Load(3)") + Calls("Load(128)"), 0) << "nothing loads unless asked for";
   EXPECT_FALSE(wz::ads::IsLoaded(INTERSTITIAL));
+}
+
+TEST_F(ThreadedAdvertManagerTest, ABannerShownOutsideTheGameSceneIsHiddenOnTheMainThread) {
+  // No banner is ever asked for in this build: the network's event stands alone.
+  const struct {
+    const char* what;
+    bool gameScene;
+    int hides;
+  } cases[] = {{"in the loading scene", false, 1}, {"in the game scene", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::GameOptions o;
+    o.startGame = c.gameScene;
+    StartWith("{}", o);
+    network().ClearCalls();
+    std::thread network([&] { ads().OnBannerShown(); });
+    network.join();
+    EXPECT_EQ(Calls("Hide(8)"), 0) << "the scene is read on the main thread";
+    Advance(1.f / 60);
+    EXPECT_EQ(wz::SceneManager::ActiveScene()->name(), c.gameScene ? "GameScene" : "LoadingScene");
+    EXPECT_EQ(Calls("Hide(8)"), c.hides);
+  }
 }
 
 TEST_F(ThreadedAdvertManagerTest, AnInterstitialsCallbackRunsRightAfterTheRequestAndNeverAgain) {
@@ -141,6 +166,13 @@ TEST_F(ThreadedAdvertManagerTest, ARewardedVideoClosedEarlyOrAfterItsEndRewardsO
     EXPECT_EQ(ranOn, std::this_thread::get_id()) << c.what << ": on the main thread";
     Advance(3);
     EXPECT_EQ(success, 1) << c.what;
+    // Of two events the second finds nothing to run.
+    EXPECT_FALSE(log_->Contains(wz::log::Level::Error, "Exception")) << c.what;
+    // The reward took the failure with it: a later load that fails shows no error.
+    network().FailNextLoad();
+    ads().ShowRewardVideo();
+    Advance(3);
+    EXPECT_EQ(failed, 0) << c.what;
   }
 }
 

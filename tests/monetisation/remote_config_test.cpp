@@ -173,6 +173,18 @@ TEST_F(ThreadedRemoteConfigTest, WithoutAConnectionTheFetchIsStillAskedForButNob
   EXPECT_EQ(manager()->timeBeforeAdDuration, 45);
 }
 
+TEST_F(ThreadedRemoteConfigTest, AServicesStartThatFailsFetchesNothingAndTheGamePlaysOnItsDefaults) {
+  StartWith(R"({"remoteSettings": {"url": ")" + server.Url("/both") + R"(", "probeUrl": ")" +
+            server.Url("/probe") + R"(", "probeTimeoutSeconds": 2, "start": "fail"}})");
+  Plays("after the services failed to start");
+  Advance(2);
+  EXPECT_EQ(service().fetchesStarted(), 0);
+  EXPECT_FALSE(service().IsSignedIn());
+  EXPECT_FALSE(Fetched());
+  EXPECT_EQ(manager()->timeBeforeAdDuration, 200);
+  EXPECT_TRUE(manager()->showAds);
+}
+
 TEST_F(ThreadedRemoteConfigTest, AnIntervalArrivingMidGameRestartsTheCountdownAtTheNewLength) {
   StartWith(Settings(server.Url("/late"), "", 30));
   Plays("before the settings came");

@@ -242,9 +242,6 @@ TEST_F(ShopWindowTest, AHostsRewardsByIdAndTheFullScreenAdvertsItNeverShows) {
   host::GrantReward(3);  // the shop has never been opened: nobody listens yet
   Advance(1.f / 60);
   EXPECT_EQ(Money(), 5);
-  host::GrantReward(2);
-  Advance(1.f / 60);
-  EXPECT_TRUE(Shown().empty());
   controller()->SetTimeForAd(30);
   host::GrantReward(1);
   Advance(0.3f);
@@ -254,6 +251,14 @@ TEST_F(ShopWindowTest, AHostsRewardsByIdAndTheFullScreenAdvertsItNeverShows) {
   TapOn(controller()->selectNewAnimal->elements[0]);
   OpenShop();
   CloseShop();
+  const size_t toasts = Shown().size();
+  for (int other : {0, 2, 4}) {  // the shop listens now: only ids 1 and 3 mean anything
+    host::GrantReward(other);
+    Advance(0.3f);
+    EXPECT_EQ(Money(), 5) << other;
+    EXPECT_EQ(Shown().size(), toasts) << other;
+    EXPECT_FALSE(controller()->selectNewAnimal->isOpen()) << other;
+  }
   host::GrantReward(3);
   Advance(1.f / 60);
   EXPECT_EQ(Money(), 55);

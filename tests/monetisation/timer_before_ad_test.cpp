@@ -10,6 +10,7 @@
 #include "monetisation/advert_manager.h"
 #include "monetisation/monetisation_fixture.h"
 #include "platform/physics.h"
+#include "ui/confirm_window.h"
 
 using namespace wz;
 
@@ -92,13 +93,12 @@ TEST_F(TimerBeforeAdTest, WhileTheAdvertCoversTheGameNothingOfTheGameMovesOrHear
 
 TEST_F(TimerBeforeAdTest, TheBackKeyDoesNothingDuringTheBreak) {
   StartWithAnAdvertDue();
-  TapOn(controller()->btMap);  // the map is open; the drop key still works under it
-  ASSERT_TRUE(controller()->mapWindow->isOpen());
   PressDropKey();
   ASSERT_TRUE(timer->isOpen());
   PressKey(Key::Escape);
-  EXPECT_TRUE(controller()->mapWindow->isOpen()) << "Escape reached the windows under the break";
+  EXPECT_FALSE(controller()->confirmWindow->isOpen()) << "Escape asked about leaving during the break";
   EXPECT_TRUE(timer->isOpen());
+  EXPECT_EQ(Time::timeScale(), 0.f);
 }
 
 TEST_F(TimerBeforeAdTest, AnAdvertGoneWhenTheBreakEndsStillLetsTheDropGoOn) {

@@ -37,6 +37,11 @@ class ScratchDir {
   fs::path path_;
 };
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A mono 16-bit WAV of the given length, a quiet sine.
 std::string Wav(int rate, int frames) {
   std::string out;
@@ -53,7 +58,8 @@ std::string Wav(int rate, int frames) {
   return out;
 }
 
-class MixerTest : public ::testing::Test {
+// The mixer decodes on a thread of its own.
+class ThreadedMixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -150,7 +156,7 @@ TEST_P(BadFile, GivesNullAndWarningNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Devices, BadFile, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Mixer" : "Silent"; });
 
-TEST_F(MixerTest, LoadsGeneratedClipsWithTheirLengths) {
+TEST_F(ThreadedMixerTest, LoadsGeneratedClipsWithTheirLengths) {
   EXPECT_FALSE(device_->silent());
   auto silent = wz::MakeSilentDevice();
   const struct {
@@ -171,14 +177,14 @@ TEST_F(MixerTest, LoadsGeneratedClipsWithTheirLengths) {
   }
 }
 
-TEST_F(MixerTest, LoadsWav) {
+TEST_F(ThreadedMixerTest, LoadsWav) {
   ScratchDir dir;
   auto clip = device_->Load(dir.Write("beep.wav", Wav(22050, 11025)));
   ASSERT_NE(clip, nullptr);
   EXPECT_NEAR(clip->length(), 0.5f, 0.01f);
 }
 
-TEST_F(MixerTest, VoicesPlayChangeVolumeAndStop) {
+TEST_F(ThreadedMixerTest, VoicesPlayChangeVolumeAndStop) {
   auto music = device_->Load(kSounds + "level.ogg");
   auto pop = device_->Load(kSounds + "merge.ogg");
   ASSERT_TRUE(music && pop);
@@ -207,7 +213,7 @@ TEST_F(MixerTest, VoicesPlayChangeVolumeAndStop) {
   EXPECT_FLOAT_EQ(device_->history()[2].volume, 0.5f);
 }
 
-TEST_F(MixerTest, MoreLoopsThanChannelsAllKeepPlaying) {
+TEST_F(ThreadedMixerTest, MoreLoopsThanChannelsAllKeepPlaying) {
   auto music = device_->Load(kSounds + "level.ogg");
   ASSERT_NE(music, nullptr);
   std::vector<int> voices;
@@ -217,7 +223,39 @@ TEST_F(MixerTest, MoreLoopsThanChannelsAllKeepPlaying) {
   for (int v : voices) EXPECT_FALSE(device_->IsPlaying(v)) << v;
 }
 
-TEST_F(MixerTest, ClipMayOutliveTheDevice) {
+// A file that looks like Ogg Vorbis but does not decode is found out when it
+// is first played: nothing plays, and the log names the file once.
+TEST_F(ThreadedMixerTest, AClipThatDoesNotDecodePlaysNothingAndSaysSoOnce) {
+  ScratchDir dir;
+  std::string bytes = ReadFile(kSounds + "merge.ogg");
+  ASSERT_GT(bytes.size(), 2000u);
+  // The first page (the identification header) and the last one stay; the
+  // codebooks between them are broken.
+  for (size_t i = 200; i < 1200; ++i) bytes[i] = char(i * 7);
+  const std::string path = dir.Write("broken.ogg", bytes);
+  wz::log::Capture capture;
+  auto clip = device_->Load(path);
+  ASSERT_NE(clip, nullptr) << "its headers look like audio";
+  EXPECT_EQ(device_->Play(*clip, 1, false), -1);
+  EXPECT_EQ(device_->Play(*clip, 1, true), -1);
+  EXPECT_EQ(capture.Count(path), 1u);
+  auto good = device_->Load(kSounds + "merge.ogg");
+  ASSERT_NE(good, nullptr);
+  EXPECT_GT(device_->Play(*good, 1, false), 0) << "the next clip decodes";
+}
+
+// The device closes with clips still waiting for their decoding: it ends at
+// once, and the clips it dropped play nothing, wherever they go.
+TEST_F(ThreadedMixerTest, ClosingWithClipsStillDecodingDropsThem) {
+  std::vector<wz::AudioClipPtr> clips;
+  for (int i = 0; i < 12; ++i) clips.push_back(device_->Load(kSounds + "level.ogg"));
+  for (const auto& c : clips) ASSERT_NE(c, nullptr);
+  device_.reset();
+  for (const auto& c : clips) EXPECT_GT(c->length(), 30.f);
+  clips.clear();  // frees what was decoded after the mixer has closed
+}
+
+TEST_F(ThreadedMixerTest, ClipMayOutliveTheDevice) {
   auto pop = device_->Load(kSounds + "merge.ogg");
   ASSERT_NE(pop, nullptr);
   device_->Play(*pop, 1, true);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,50 @@ std::map<std::string, std::string> Table(int seq) {
     for (char c : k + "=" + v + ";") sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   t["sum"] = std::to_string(sum);
   return t;
+}
+
+// The keys of the saves are stretched ahead of the loads of a start, on
+// threads of their own: each key once, whether a load comes after its thread
+// (and finds it ready) or while it still runs (and waits for it).
+class ThreadedFileStoreKeys : public FileStoreTest {
+ protected:
+  // Files of the store's layout whose keys this process has never stretched.
+  std::vector<std::string> SealedFiles(int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+      names.push_back("f" + std::to_string(i));
+      WriteBytes(PathOf(names.back()), Seal(R"({"json":"text )" + std::to_string(i) + R"("})", kPassword));
+    }
+    return names;
+  }
+  void ExpectEachLoads(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      FileStore f(names[i]);
+      ASSERT_TRUE(f.LoadFrom(PathOf(names[i]), kPassword)) << names[i];
+      EXPECT_EQ(f.GetText("json"), "text " + std::to_string(i));
+    }
+  }
+  test::TempDir empty_;
+};
+
+TEST_F(ThreadedFileStoreKeys, PreparedKeysAreReadyForTheLoads) {
+  const auto names = SealedFiles(4);
+  WriteBytes(PathOf("other"), Bytes(64, 7));  // no file of ours: nothing to stretch
+  const size_t before = FileStore::KeysStretched();
+  FileStore::PrepareKeys(dir_, kPassword);
+  FileStore::PrepareKeys(empty_.path(), kPassword);  // waits for the first's threads
+  EXPECT_EQ(FileStore::KeysStretched() - before, 4u);
+  ExpectEachLoads(names);
+  EXPECT_EQ(FileStore::KeysStretched() - before, 4u) << "a load stretched a key again";
+}
+
+TEST_F(ThreadedFileStoreKeys, ALoadWhileItsKeyIsStretchedWaitsForItInsteadOfStretchingItAgain) {
+  const auto names = SealedFiles(4);
+  const size_t before = FileStore::KeysStretched();
+  FileStore::PrepareKeys(dir_, kPassword);
+  ExpectEachLoads(names);  // at once, while the threads run
+  FileStore::PrepareKeys(empty_.path(), kPassword);
+  EXPECT_EQ(FileStore::KeysStretched() - before, 4u);
 }
 
 TEST_F(FileStoreTest, AKilledWriterAlwaysLeavesACompleteFile) {

@@ -87,21 +87,26 @@ TEST(ThreadedPostTest, WhatWasAcceptedRunsWhileTheAppStopsAndNothingIsAcceptedAf
 
 // Several threads post thousands of actions while frames run (at least 20
 // frames), then keep posting while the app stops, each until its first
-// refusal. Every accepted
-// action must run exactly once, on the main thread, in its thread's order.
+// refusal. Every accepted action must run exactly once, on the main thread,
+// in its thread's order, and once the engine has ended nothing is accepted.
+// How long the stop takes (it ends the stand-ins' threads before it closes
+// the queue) is the machine's business: a thread posts for as long as it
+// takes, at full speed for its first kBurst posts and then now and then (so
+// a slow stop does not fill the memory), and one post accepted after the
+// engine's end is the failure.
 TEST(ThreadedPostTest, ThousandsOfActionsFromSeveralThreadsRunOnceInOrderWhileFramesRunAndTheAppStops) {
   constexpr int kThreads = 4;
   constexpr int kWhileFramesRun = 3000;
   constexpr int kFramesWhilePosting = 20;
-  constexpr int kMostDuringStop = 100000;  // a queue that never refuses fails instead of filling memory
+  constexpr int kBurst = 100000;
   auto game = std::make_unique<test::HeadlessEngine>();
   const std::thread::id main = std::this_thread::get_id();
 
   std::vector<std::vector<int>> ran(kThreads);  // written by the main thread only
   std::atomic<int> offMain{0};
   std::vector<int> accepted(kThreads, 0);  // each written by its own thread
-  std::atomic<bool> acceptedAfterRefusal{false}, neverRefused{false};
-  std::atomic<bool> stopNow{false};
+  std::atomic<bool> acceptedAfterRefusal{false}, acceptedAfterTheEnd{false};
+  std::atomic<bool> stopNow{false}, engineEnded{false};
   std::atomic<int> frames{0};
   std::latch firstPartPosted(kThreads), postingDuringStop(kThreads);
 
@@ -119,18 +124,21 @@ TEST(ThreadedPostTest, ThousandsOfActionsFromSeveralThreadsRunOnceInOrderWhileFr
         if (post(i)) ++accepted[size_t(t)];
       firstPartPosted.count_down();
       while (!stopNow.load()) std::this_thread::yield();
-      bool refused = false;
-      for (int n = 0; !refused && n < kMostDuringStop; ++n, ++i) {
-        if (post(i))
-          ++accepted[size_t(t)];
-        else
-          refused = true;
-        if (n == 0) postingDuringStop.count_down();
+      for (int n = 0;; ++n, ++i) {
+        if (n >= kBurst)
+          for (int k = 0; k < 1000 && !engineEnded.load(); ++k) std::this_thread::yield();
+        const bool ended = engineEnded.load();
+        const bool ok = post(i);
+        if (n == 0) postingDuringStop.count_down();  // the engine is still running: accepted
+        if (!ok) break;
+        ++accepted[size_t(t)];
+        if (ended) {
+          acceptedAfterTheEnd = true;
+          break;
+        }
       }
-      if (!refused) neverRefused = true;
       // The queue stays shut once it has refused.
-      else if (post(i))
-        acceptedAfterRefusal = true;
+      if (post(i)) acceptedAfterRefusal = true;
     });
   }
 
@@ -141,12 +149,13 @@ TEST(ThreadedPostTest, ThousandsOfActionsFromSeveralThreadsRunOnceInOrderWhileFr
   stopNow = true;
   postingDuringStop.wait();
   game.reset();
+  engineEnded = true;
   for (auto& w : workers) w.join();
 
   EXPECT_GE(frames.load(), kFramesWhilePosting);
   EXPECT_EQ(offMain.load(), 0);
+  EXPECT_FALSE(acceptedAfterTheEnd.load());
   EXPECT_FALSE(acceptedAfterRefusal.load());
-  EXPECT_FALSE(neverRefused.load());
   for (int t = 0; t < kThreads; ++t) {
     SCOPED_TRACE(t);
     EXPECT_GE(accepted[size_t(t)], kWhileFramesRun);

@@ -118,6 +118,43 @@ TEST(ThreadedSaveWriter, AnActionForAfterTheSavesRunsOnceTheyAreWrittenInTheOrde
   }
 }
 
+// A recorded game's actions run at the start of the next frame, whether the
+// disk was quick (done before it) or slow (the frame waits for it): the
+// same frame, headless or in the window, so the recording replays either way.
+TEST(ThreadedSaveWriter, KeptInStepAnActionRunsAtTheNextFrameWhateverTheDisksSpeed) {
+  for (bool steady : {false, true}) {
+    for (bool slowDisk : {false, true}) {
+      SCOPED_TRACE(std::string(steady ? "headless" : "window") + (slowDisk ? ", slow disk" : ", quick disk"));
+      SaveWriter writer(steady);
+      writer.KeepInStep();
+      std::promise<void> release;
+      std::shared_future<void> go = release.get_future().share();
+      writer.Run([go] { go.wait(); });
+      std::thread releaser;
+      if (slowDisk) {
+        releaser = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          release.set_value();
+        });
+      } else {
+        release.set_value();
+        writer.Wait();
+      }
+      std::vector<std::string> ran;
+      writer.WhenFinished([&] {
+        ran.push_back(writer.Finished(1) ? "first" : "first, before its save was written");
+        writer.WhenFinished([&] { ran.push_back("asked by the first"); });
+      });
+      EXPECT_TRUE(ran.empty()) << "ran in the frame that asked";
+      writer.RunFinished();  // the next frame
+      EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+      writer.RunFinished();
+      EXPECT_EQ(ran, (std::vector<std::string>{"first", "asked by the first"}));
+      if (releaser.joinable()) releaser.join();
+    }
+  }
+}
+
 TEST(ThreadedSaveWriter, AWindowsFrameRunsWhatWaitedForTheSavesOnceTheyAreWritten) {
   test::WindowEngine window;
   Engine& engine = *window.engine;

@@ -34,7 +34,7 @@ using games_services::PlayedTime;
 namespace {
 
 constexpr float kFrame = 1.f / 60;
-constexpr float kLatency = 0.3f;  // the client's default
+constexpr float kLatency = 0.3f;  // a slow network, so steps can come between the answers
 const std::string kSecret = "424242";
 
 class ThreadedGooglePlayManagerTest : public ::testing::Test {
@@ -45,7 +45,8 @@ class ThreadedGooglePlayManagerTest : public ::testing::Test {
   void Start(const std::string& gamesServices = "") {
     Stop();
     game =
-        std::make_unique<test::StandInEngine>(R"({"gamesServices": {"cloudDir": ")" + cloud->path() + "\"" +
+        std::make_unique<test::StandInEngine>(R"({"gamesServices": {"latencySeconds": 0.3, "cloudDir": ")" +
+                                              cloud->path() + "\"" +
                                               (gamesServices.empty() ? "" : ", " + gamesServices) + "}}");
     stats = std::make_unique<PlayerStatsStorage>();
     field = std::make_unique<GameFieldStorage>();

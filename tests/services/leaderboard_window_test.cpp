@@ -92,7 +92,8 @@ TEST_F(ThreadedLeaderboardWindowTest, AtGameOverTheWindowOpensWithTheBoardsRowsA
                   {"Gus", 300},
                   {"Player", 250},
                   {"Hal", 200},
-                  {"Ivy", 100}});
+                  {"Ivy", 100}},
+                 R"("latencySeconds": 0.3)");  // a slow network: the window shows it is loading
   EndTheGame();
   Advance(0.45f);
   EXPECT_FALSE(board()->isOpen()) << "half a second after the game-over screen, on real time";

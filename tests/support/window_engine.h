@@ -1,8 +1,11 @@
 #pragma once
 // An engine with a window (SDL's dummy video driver: no display needed) on a
-// fresh data folder, with an empty scene "Window" registered to start or run.
+// fresh data folder, with an empty scene "Window" registered to start or run;
+// its stand-ins read `standInSettings` when given.
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "platform/engine.h"
 #include "support/temp_dir.h"
@@ -10,8 +13,9 @@
 namespace test {
 
 struct WindowEngine {
-  WindowEngine() {
+  explicit WindowEngine(const std::string& standInSettings = "") {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!standInSettings.empty()) std::ofstream(dir.path() + "/settings.json") << standInSettings;
     wz::EngineConfig config;
     config.headless = false;
     config.audio = false;

@@ -1,5 +1,5 @@
 // The development screenshot: the P key through the input queue writes a
-// 1000 x 1000 PNG with a see-through background into the data folder, names
+// private 1000 x 1000 PNG with a see-through background into the data folder, names
 // it by the local time, says so in the log, and leaves the game's own
 // picture alone; a file that cannot be written is reported, not thrown.
 #include "ui/transparent_screenshot.h"
@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/app.h"
@@ -97,11 +98,17 @@ TEST_F(TransparentScreenshotTest, ThePKeyWritesASeeThroughPngAndSaysWhere) {
   const RectF viewport = cam->viewport;
   const Color background = cam->background;
   log_->Clear();
+  // An older file of that name, readable by all: the new picture replaces it, private.
+  { std::ofstream(Expected()) << "old"; }
+  fs::permissions(Expected(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
   // Where the picture went is a result: printed, not only logged.
   testing::internal::CaptureStdout();
   PressP();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Создан скриншот: " + Expected() + "\n");
   ASSERT_TRUE(fs::exists(Expected()));
+  EXPECT_EQ(fs::status(Expected()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(log_->Contains(log::Level::Info, "Создан скриншот: " + Expected()));
   EXPECT_EQ(log_->Count("Создан скриншот: "), 1u);  // once for one press
   EXPECT_TRUE(shot->bytes.empty());
@@ -142,6 +149,8 @@ TEST_F(TransparentScreenshotTest, WithTransparencyOffTheBackgroundIsTheCamerasOw
   Start();
   shot->isTransparent = false;
   PressP();
+  EXPECT_EQ(fs::status(Expected()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   Surface png = LoadRgba(Expected());
   ASSERT_NE(png, nullptr) << IMG_GetError();
   EXPECT_TRUE(Near(PixelOf(*png, 5, 5), palette::Background));

@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -144,7 +146,19 @@ Engine::~Engine() {
   gEngine = nullptr;
 }
 
-void Engine::SetRecord(std::unique_ptr<GameRecord> record) { record_ = std::move(record); }
+void Engine::SetRecord(std::unique_ptr<GameRecord> record) {
+  record_ = std::move(record);
+  if (!record_) return;
+  // A recorded game runs in step in the window as headless: what the disk
+  // and the services' threads do lands in the same frames, whatever their
+  // speed, so a recording made one way replays the other. Its adverts close
+  // as they did where it was recorded: by themselves headless, by the
+  // player's recorded tap in a window.
+  if (impl_->saveWriter) impl_->saveWriter->KeepInStep();
+  const bool recordedHeadless =
+      record_->replaying() ? record_->recordedHeadless().value_or(config_.headless) : config_.headless;
+  impl_->standIns->KeepInStep(recordedHeadless);
+}
 
 std::string Engine::AssetPath(const std::string& relative) const {
   if (config_.assetsDir.empty()) return relative;
@@ -204,6 +218,15 @@ void DrawFrame(Engine::Impl& e, Renderer& r) {
 
 }  // namespace
 
+namespace {
+// The processor time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+}  // namespace
+
 void Engine::Frame(float unscaledDt) {
   // A replay runs the recorded time step with the recorded input, and ends
   // when it has no frame left.
@@ -214,6 +237,7 @@ void Engine::Frame(float unscaledDt) {
   using Clock = std::chrono::steady_clock;
   const bool timed = config_.frameTimes;
   const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
+  const double cpuStarted = timed ? ThreadCpuMs() : 0;
   Impl& e = *impl_;
   e.frameCount++;
   // An overlay opened during the last frame holds the app from this one on.
@@ -256,13 +280,24 @@ void Engine::Frame(float unscaledDt) {
   }
 
   FrameTimes::Sample sample;
+  sample.frame = e.frameCount;
   auto lap = [&, last = started]() mutable {
     Clock::time_point now = Clock::now();
     float ms = std::chrono::duration<float, std::milli>(now - last).count();
     last = now;
     return ms;
   };
-  if (timed) sample.logicMs = lap();
+  double cpuLap = cpuStarted;
+  auto cpu = [&] {
+    const double now = ThreadCpuMs();
+    const float ms = float(now - cpuLap);
+    cpuLap = now;
+    return ms;
+  };
+  if (timed) {
+    sample.logicMs = lap();
+    sample.logicCpuMs = cpu();
+  }
   if (renderer_) {
     physics_->Interpolate(float(e.accumulator / Time::fixedDeltaTime()));
     // Headless runs draw only when a picture is asked for.
@@ -280,7 +315,9 @@ void Engine::Frame(float unscaledDt) {
   e.ApplySceneLoad();
   if (record_) record_->FrameEnds(*this);
   if (timed) {
+    cpu();                    // the drawing and presenting are not logic
     sample.logicMs += lap();  // end-of-frame destruction and scene change
+    sample.logicCpuMs += cpu();
     frameTimes_.Add(sample);
   }
 }

@@ -1,10 +1,15 @@
 #include "platform/file_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,24 +41,58 @@ constexpr size_t kMaxCachedKeys = 16;
 
 // Stretching costs milliseconds while a save should cost well under one, so
 // each file keeps its salt across saves and the stretched key is kept here.
+// A key being stretched (ahead of time, by PrepareKeys) is waited for, not
+// stretched twice.
 class KeyCache {
  public:
   Bytes Get(const std::string& password, const Bytes& salt) {
     auto id = std::make_pair(password, salt);
+    std::shared_future<Bytes> key;
+    std::promise<Bytes> stretching;
+    bool mine = false;
     {
       std::lock_guard lock(mutex_);
-      if (auto it = keys_.find(id); it != keys_.end()) return it->second;
+      if (auto it = keys_.find(id); it != keys_.end()) {
+        key = it->second;
+      } else {
+        if (keys_.size() >= kMaxCachedKeys) keys_.clear();
+        key = stretching.get_future().share();
+        keys_.emplace(id, key);
+        mine = true;
+      }
     }
-    Bytes key = crypto::Pbkdf2Sha256(password, salt, kIterations, kKeySize);
-    std::lock_guard lock(mutex_);
-    if (keys_.size() >= kMaxCachedKeys) keys_.clear();
-    keys_.emplace(std::move(id), key);
-    return key;
+    if (mine) {
+      try {
+        ++stretched_;
+        stretching.set_value(crypto::Pbkdf2Sha256(password, salt, kIterations, kKeySize));
+      } catch (...) {
+        stretching.set_exception(std::current_exception());
+        std::lock_guard lock(mutex_);
+        keys_.erase(id);  // the next load tries again
+      }
+    }
+    return key.get();
+  }
+  size_t stretched() const { return stretched_; }
+
+ private:
+  std::atomic<size_t> stretched_{0};
+  std::mutex mutex_;
+  std::map<std::pair<std::string, Bytes>, std::shared_future<Bytes>> keys_;
+};
+
+// The threads of PrepareKeys; a new start waits for the last one's first.
+class KeyStretchers {
+ public:
+  ~KeyStretchers() { Join(); }
+  void Start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
+  void Join() {
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
   }
 
  private:
-  std::mutex mutex_;
-  std::map<std::pair<std::string, Bytes>, Bytes> keys_;
+  std::vector<std::thread> threads_;
 };
 
 // The salt each path was last loaded or saved with in this process.
@@ -83,6 +122,12 @@ KeyCache& Keys() {
 SaltBook& Salts() {
   static SaltBook book;
   return book;
+}
+
+KeyStretchers& Stretchers() {
+  Keys();  // made first, so it outlives the threads that fill it
+  static KeyStretchers stretchers;
+  return stretchers;
 }
 
 std::optional<Bytes> ReadAll(const std::string& path) {
@@ -142,6 +187,34 @@ void FileStore::RunAfterSaves(std::function<void()> job) {
   else
     job();
 }
+
+void FileStore::PrepareKeys(const std::string& dir, const std::string& password) {
+  KeyStretchers& stretchers = Stretchers();
+  stretchers.Join();
+  std::error_code ec;
+  size_t files = 0;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() != ".dat" || !it->is_regular_file(ec)) continue;
+    // A folder of many files stretches no more keys than the cache keeps.
+    if (++files > kMaxCachedKeys / 2) break;
+    char head[kMagicSize + kSaltSize];
+    std::ifstream in(it->path(), std::ios::binary);
+    if (!in.read(head, sizeof head) || !std::equal(kMagic, kMagic + kMagicSize, head)) continue;
+    Bytes salt(head + kMagicSize, head + sizeof head);
+    stretchers.Start([password, salt] {
+      try {
+        Keys().Get(password, salt);
+      } catch (const std::exception&) {
+        // The load that needs this key says what went wrong.
+      }
+    });
+  }
+}
+
+void FileStore::FinishPreparingKeys() { Stretchers().Join(); }
+
+size_t FileStore::KeysStretched() { return Keys().stretched(); }
 
 void FileStore::WaitForSaves() {
   if (SaveWriter* writer = SaveWriter::Current()) writer->Wait();

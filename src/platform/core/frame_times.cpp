@@ -12,18 +12,36 @@ void FrameTimes::Add(const Sample& s) {
   samples_.push_back(s);
 }
 
+namespace {
+double PartOf(const FrameTimes::Sample& s, FrameTimes::Part part) {
+  switch (part) {
+    case FrameTimes::Part::Logic:
+      return s.logicMs;
+    case FrameTimes::Part::LogicCpu:
+      return s.logicCpuMs;
+    case FrameTimes::Part::Draw:
+      return s.drawMs;
+    case FrameTimes::Part::Present:
+      return s.presentMs;
+    case FrameTimes::Part::Total:
+      return s.totalMs();
+  }
+  return 0;
+}
+}  // namespace
+
+const FrameTimes::Sample* FrameTimes::Longest(Part part) const {
+  const Sample* longest = nullptr;
+  for (const Sample& s : samples_)
+    if (!longest || PartOf(s, part) > PartOf(*longest, part)) longest = &s;
+  return longest;
+}
+
 double FrameTimes::Percentile(Part part, double p) const {
   if (samples_.empty()) return 0;
   std::vector<double> v;
   v.reserve(samples_.size());
-  for (const Sample& s : samples_) {
-    switch (part) {
-      case Part::Logic: v.push_back(s.logicMs); break;
-      case Part::Draw: v.push_back(s.drawMs); break;
-      case Part::Present: v.push_back(s.presentMs); break;
-      case Part::Total: v.push_back(s.totalMs()); break;
-    }
-  }
+  for (const Sample& s : samples_) v.push_back(PartOf(s, part));
   std::sort(v.begin(), v.end());
   double rank = std::ceil(std::clamp(p, 0.0, 100.0) / 100.0 * double(v.size()));
   size_t i = rank < 1 ? 0 : size_t(rank) - 1;
@@ -32,11 +50,13 @@ double FrameTimes::Percentile(Part part, double p) const {
 
 std::string FrameTimes::Summary() const {
   auto part = [&](const char* name, Part p) {
-    return fmt::format("{} p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms", name, Percentile(p, 50),
-                       Percentile(p, 99), Percentile(p, 100));
+    const Sample* longest = Longest(p);
+    return fmt::format("{} p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms (frame {})", name, Percentile(p, 50),
+                       Percentile(p, 99), Percentile(p, 100), longest ? longest->frame : 0);
   };
-  return fmt::format("{} frames: {}; {}; {}; {}", samples_.size(), part("total", Part::Total),
-                     part("logic", Part::Logic), part("draw", Part::Draw), part("present", Part::Present));
+  return fmt::format("{} frames: {}; {}; {}; {}; {}", samples_.size(), part("total", Part::Total),
+                     part("logic", Part::Logic), part("logic on the processor", Part::LogicCpu),
+                     part("draw", Part::Draw), part("present", Part::Present));
 }
 
 }  // namespace wz

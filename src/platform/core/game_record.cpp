@@ -419,6 +419,7 @@ std::unique_ptr<GameRecord> GameRecord::Read(std::istream& in, const std::string
         r->version_ = j.value("version", "");
         r->language_ = j.value("language", "");
         r->standIns_ = j.value("standIns", "");
+        if (j.contains("headless") && j["headless"].is_boolean()) r->headless_ = j["headless"].get<bool>();
         if (j.contains("output")) {
           auto output = OutputOf(j["output"]);
           if (!output) return bad("a picture size that no screen has");
@@ -563,9 +564,13 @@ bool GameRecord::FrameStarts(Engine& engine, float& realDt) {
       // The header, now that the engine can say what it draws on.
       output_ = OutputSize();
       language_ = engine.SystemLanguage();
-      Json h = {{"wobble_record", kFormat}, {"version", App::Version()},
-                {"build", build_},          {"seed", seed_},
-                {"language", language_},    {"output", {output_.x, output_.y}}};
+      Json h = {{"wobble_record", kFormat},
+                {"version", App::Version()},
+                {"build", build_},
+                {"seed", seed_},
+                {"language", language_},
+                {"output", {output_.x, output_.y}},
+                {"headless", engine.config().headless}};
       if (!standIns_.empty()) h["standIns"] = standIns_;
       Json data = Json::object();
       for (const auto& [name, bytes] : files_)

@@ -50,7 +50,7 @@ void SaveWriter::Wait() {
 
 void SaveWriter::WhenFinished(Job action) {
   const uint64_t number = last();
-  if (afterwards_.empty()) {
+  if (afterwards_.empty() && !inStep_) {
     if (steady_) Wait();
     if (Finished(number)) {
       action();
@@ -61,6 +61,14 @@ void SaveWriter::WhenFinished(Job action) {
 }
 
 void SaveWriter::RunFinished() {
+  if (inStep_) {
+    // What the last frame asked for; what these ask for waits for the next.
+    std::deque<std::pair<uint64_t, Job>> due;
+    due.swap(afterwards_);
+    if (!due.empty()) Wait();
+    for (auto& [number, action] : due) action();
+    return;
+  }
   while (!afterwards_.empty() && Finished(afterwards_.front().first)) {
     Job action = std::move(afterwards_.front().second);
     afterwards_.pop_front();

@@ -40,8 +40,14 @@ class SaveWriter {
   // Main thread: `action` runs on the main thread once every job given so
   // far has run: at once if they have (or if steady, after waiting), else
   // from RunFinished at the start of a later frame, in the order given.
+  // Kept in step (a recorded game, in the window or headless), it runs from
+  // RunFinished at the start of the next frame, waiting for the disk there
+  // if need be: the same frame on every run, whatever the disk's speed,
+  // and the writes have had a frame's time.
   void WhenFinished(Job action);
   void RunFinished();
+  // Main thread: from now on kept in step.
+  void KeepInStep() { inStep_ = true; }
 
   // The engine's writer while one runs, else none: saves are then written
   // by the caller, as tools and tests without an engine expect.
@@ -60,6 +66,7 @@ class SaveWriter {
   bool busy_ = false;
   bool stopping_ = false;
   const bool steady_;
+  bool inStep_ = false;                              // main thread only
   std::deque<std::pair<uint64_t, Job>> afterwards_;  // main thread only
   std::thread thread_;  // last: starts once the rest is ready
 };

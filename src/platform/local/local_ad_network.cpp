@@ -36,7 +36,7 @@ bool IsAppKey(const std::string& key) {
 }  // namespace
 
 LocalAdNetwork::LocalAdNetwork(StandInSettings::Ads settings, bool headless, uint64_t seed)
-    : settings_(settings), headless_(headless), random_(seed) {}
+    : settings_(settings), steady_(headless), closeThemselves_(headless), random_(seed) {}
 
 void LocalAdNetwork::Record(std::string call) {
   Say(call);
@@ -193,7 +193,7 @@ bool LocalAdNetwork::Show(int types) {
   slot->loaded = false;
   const int type = slot->type;
   onScreen_ = AdvertOverlay::Open(*this, type, settings_.closeButtonSeconds, settings_.videoSeconds,
-                                  headless_ ? settings_.headlessCloseSeconds : -1);
+                                  closeThemselves_ ? settings_.headlessCloseSeconds : -1);
   Deliver([type](const Listeners& l) {
     if (type == ads::INTERSTITIAL && l.interstitial) l.interstitial->OnInterstitialShown();
     if (type == ads::REWARDED_VIDEO && l.rewarded) l.rewarded->OnRewardedVideoShown();
@@ -250,7 +250,7 @@ void LocalAdNetwork::Deliver(std::function<void(const Listeners&)> event) {
 }
 
 void LocalAdNetwork::Tick(double now) {
-  if (headless_ && !thread_.WaitIdle(std::chrono::seconds(5)))
+  if (steady_ && !thread_.WaitIdle(std::chrono::seconds(5)))
     log::Warning("Local ads: the network's thread is still busy after 5 s");
   for (Slot* s : {&interstitial_, &rewarded_})
     if (s->loading && now + 1e-9 >= s->loadEnds) FinishLoad(*s);

@@ -5,9 +5,9 @@
 // appears after "ads.closeButtonSeconds" (headless runs close it by
 // themselves after "ads.headlessCloseSeconds"); a rewarded video has played to
 // its end after "ads.videoSeconds". Every request is recorded, and every event
-// goes to its listener on the network's own thread. Headless frames first
-// wait for that thread to deliver what the frames before handed it, so a run
-// hears its events in the same frames every time.
+// goes to its listener on the network's own thread. Headless frames (and a
+// recorded game's) first wait for that thread to deliver what the frames
+// before handed it, so a run hears its events in the same frames every time.
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -46,6 +46,12 @@ class LocalAdNetwork {
 
   // Main thread, every frame: loads that are due end.
   void Tick(double now);
+  // From now on frames wait for the network's thread as headless ones do,
+  // and adverts close by themselves when `closeThemselves`.
+  void KeepInStep(bool closeThemselves) {
+    steady_ = true;
+    closeThemselves_ = closeThemselves;
+  }
   void Stop();
 
   // For tests and the advert on screen.
@@ -56,6 +62,7 @@ class LocalAdNetwork {
   void FailNextLoad() { failNextLoad_ = true; }
   void FailNextShow() { failNextShow_ = true; }
   AdvertOverlay* advertOnScreen() const { return onScreen_.get(); }
+  bool advertsCloseThemselves() const { return closeThemselves_; }
   // Events of the advert on screen (it calls them).
   void AdvertClicked(int type);
   void AdvertFinished(int type);
@@ -84,7 +91,8 @@ class LocalAdNetwork {
   void Say(const std::string& text) const;
 
   StandInSettings::Ads settings_;
-  bool headless_;
+  bool steady_;           // frames wait for the thread (headless runs, recorded games)
+  bool closeThemselves_;  // adverts close after ads.headlessCloseSeconds
   std::mt19937_64 random_;
   ads::LogLevel logLevel_ = ads::LogLevel::None;
   bool initialized_ = false;

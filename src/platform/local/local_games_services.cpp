@@ -40,7 +40,7 @@ RequestQueue::Answer Calling(std::function<void(A...)> done, std::type_identity_
 LocalGamesServices::LocalGamesServices(StandInSettings::GamesServices settings, const std::string& dataDir,
                                        bool headless)
     : settings_(std::move(settings)),
-      headless_(headless),
+      steady_(headless),
       cloud_(settings_.cloudDir.empty() ? dataDir + "/cloud" : settings_.cloudDir) {}
 
 void LocalGamesServices::Record(std::string call, const std::string& logged) {
@@ -57,9 +57,10 @@ void LocalGamesServices::Submit(bool own, RequestQueue::Work work, RequestQueue:
 }
 
 void LocalGamesServices::Tick(double now) {
-  // Headless runs hear every answer at its time; a window waits for the
-  // file work instead of the frame.
-  for (RequestQueue::Due& due : requests_.TakeDue(now, headless_)) {
+  // Headless runs and recorded games hear every answer at its time, waiting
+  // for its file work if need be; a window that records nothing hears it at
+  // the first frame after the work is done, so no frame waits for the disk.
+  for (RequestQueue::Due& due : requests_.TakeDue(now, steady_)) {
     if (due.own)
       due.answer();
     else

@@ -60,6 +60,9 @@ class LocalGamesServices {
 
   // Main thread, every frame: answers that are due go out.
   void Tick(double now);
+  // From now on every answer goes out in the frame it is due, waiting for
+  // the file work if need be, as in headless runs.
+  void KeepInStep() { steady_ = true; }
   void Stop();
 
   StandInSettings::GamesServices& settings() { return settings_; }
@@ -93,7 +96,7 @@ class LocalGamesServices {
       const std::vector<std::pair<std::string, std::vector<games_services::ScoreEntry>>>& boards) const;
 
   StandInSettings::GamesServices settings_;
-  bool headless_;
+  bool steady_;  // answers wait for the file work (headless runs, recorded games)
   CloudFolder cloud_;
   bool activated_ = false, debugLog_ = false, signedIn_ = false;
   std::vector<std::string> calls_;

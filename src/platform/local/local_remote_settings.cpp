@@ -23,8 +23,8 @@ bool LocalRemoteSettings::CheckInternet() {
 
 void LocalRemoteSettings::InitializeServices(std::function<void(bool)> done) {
   Engine::Post([this, done = std::move(done)] {
-    initialized_ = true;
-    if (done) done(true);
+    initialized_ = config_.start == Outcome::Success;
+    if (done) done(initialized_);
   });
 }
 

@@ -113,6 +113,7 @@ const std::vector<Key>& Keys() {
        [](S& s, const json& v) { return Number(s.remoteSettings.probeTimeoutSeconds, v, 0.05, 10); }},
       {"remoteSettings", "fetchTimeoutSeconds",
        [](S& s, const json& v) { return Number(s.remoteSettings.fetchTimeoutSeconds, v, 0.05, 600); }},
+      {"remoteSettings", "start", [](S& s, const json& v) { return OutcomeOf(s.remoteSettings.start, v); }},
       {"remoteSettings", "maxBytes",
        [](S& s, const json& v) { return Integer(s.remoteSettings.maxBytes, v, 1, kLargest); }},
       {"store", "purchase", [](S& s, const json& v) { return OutcomeOf(s.store.purchase, v); }},

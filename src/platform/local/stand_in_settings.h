@@ -41,6 +41,7 @@ struct StandInSettings {
     double probeTimeoutSeconds = 2.0;
     double fetchTimeoutSeconds = 10.0;
     long long maxBytes = 256 * 1024;
+    Outcome start = Outcome::Success;  // the service's start (and so its sign-in)
     bool operator==(const RemoteSettings&) const = default;
   } remoteSettings;
 
@@ -78,7 +79,7 @@ struct StandInSettings {
     SignInAnswer signIn = SignInAnswer::Success;             // silent sign-in
     SignInAnswer interactiveSignIn = SignInAnswer::Success;  // the sign-in the player is asked for
     bool networkLoss = false;
-    double latencySeconds = 0.3;
+    double latencySeconds = 0;  // each answer comes this long after its request (engine clock)
     bool operator==(const GamesServices&) const = default;
   } gamesServices;
 

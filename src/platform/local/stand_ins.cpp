@@ -40,6 +40,11 @@ void StandIns::Tick() {
   games_->Tick(now);
 }
 
+void StandIns::KeepInStep(bool advertsCloseThemselves) {
+  ads_->KeepInStep(advertsCloseThemselves);
+  games_->KeepInStep();
+}
+
 void StandIns::Stop() {
   ads_->Stop();
   games_->Stop();

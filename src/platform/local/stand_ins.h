@@ -32,6 +32,10 @@ class StandIns {
   // Ends every thread of the stand-ins at once (transfers under way are cut
   // off); their answers from then on are dropped.
   void Stop();
+  // A recorded game: the frames wait for the services' threads as headless
+  // ones do, and adverts close by themselves when `advertsCloseThemselves`
+  // (the game was recorded headless), whatever this run shows.
+  void KeepInStep(bool advertsCloseThemselves);
 
   // The settings as read. Each service keeps its own section from then on:
   // a test changes a service through that service's settings().

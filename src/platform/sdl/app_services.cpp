@@ -1,8 +1,16 @@
 // The application services on SDL.
 #include <SDL.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/app.h"
 
@@ -31,11 +39,38 @@ std::string& AppLanguageCode() {
   static std::string code;
   return code;
 }
+
+// Where this process's clock starts: the kernel's start time of the process
+// (field 22 of /proc/self/stat, clock ticks since boot), else the moment
+// this file's statics were set up.
+const auto kLoaded = std::chrono::steady_clock::now();
+
+double ProcessStartSinceBoot() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The name in field 2 may hold blanks and brackets: count from its last ')'.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && rest >> field; ++i)
+    if (i == 22) return double(std::stoull(field)) / double(sysconf(_SC_CLK_TCK));
+  return -1;
+}
+
 }  // namespace
 
 void App::SetAppLanguage(std::string code) { AppLanguageCode() = std::move(code); }
 
 const std::string& App::AppLanguage() { return AppLanguageCode(); }
+
+double App::SecondsSinceProcessStart() {
+  static const double started = ProcessStartSinceBoot();
+  timespec now{};
+  if (started >= 0 && clock_gettime(CLOCK_BOOTTIME, &now) == 0)
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kLoaded).count();
+}
 
 bool App::OpenURL(const std::string& url) {
   if (keepURLs_) {

@@ -1,16 +1,28 @@
 // Sound through SDL_mixer. Every clip is decoded whole into a Mix_Chunk, so
 // music and effects alike play on mixer channels whose volume can change
-// while they play (fades between tracks are volume tweens on a voice).
+// while they play (fades between tracks are volume tweens on a voice). The
+// decoding runs on a thread of the device's own, in the order the clips were
+// loaded, so a start does not wait for its music (tens of milliseconds for a
+// long track); a clip played before it is decoded waits for it then.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/core/sound_file.h"
 #include "platform/log.h"
 
 namespace wz {
@@ -25,20 +37,89 @@ int ToMixVolume(float v) {
 
 float Clamp01(float v) { return v >= 0 ? std::min(v, 1.f) : 0.f; }
 
+// The device's decoding thread: files in, chunks out, one after the other.
+class Decoder {
+ public:
+  Decoder() : thread_([this] { Loop(); }) {}
+  // Files still waiting are dropped (their chunks stay empty); the one being
+  // decoded is finished, so nothing decodes once the mixer has closed.
+  ~Decoder() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      for (Task& t : tasks_) t.chunk.set_value(nullptr);
+      tasks_.clear();
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  std::shared_future<Mix_Chunk*> Decode(std::string path) {
+    Task task{std::move(path), {}};
+    std::shared_future<Mix_Chunk*> chunk = task.chunk.get_future().share();
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return chunk;
+  }
+
+ private:
+  struct Task {
+    std::string path;
+    std::promise<Mix_Chunk*> chunk;
+  };
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      Task task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task.chunk.set_value(Mix_LoadWAV(task.path.c_str()));
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the rest is ready
+};
+
 class MixerClip : public AudioClip {
  public:
-  MixerClip(Mix_Chunk* chunk, float length) : chunk_(chunk), length_(length) {}
+  MixerClip(std::shared_future<Mix_Chunk*> chunk, float length, std::string path)
+      : chunk_(std::move(chunk)), length_(length), path_(std::move(path)) {}
   // Mix_FreeChunk halts any channel still playing it, and is safe after the
   // device has closed.
-  ~MixerClip() override { Mix_FreeChunk(chunk_); }
+  ~MixerClip() override {
+    if (Mix_Chunk* c = chunk_.get()) Mix_FreeChunk(c);
+  }
   MixerClip(const MixerClip&) = delete;
   MixerClip& operator=(const MixerClip&) = delete;
   float length() const override { return length_; }
-  Mix_Chunk* chunk() const { return chunk_; }
+  // The decoded sound, once its decoding is done; null (said once) when the
+  // file could not be decoded after all.
+  Mix_Chunk* chunk() const {
+    Mix_Chunk* c = chunk_.get();
+    if (!c && !warned_) {
+      warned_ = true;
+      log::Warning("Cannot decode sound file {}", path_);
+    }
+    return c;
+  }
 
  private:
-  Mix_Chunk* chunk_;
+  std::shared_future<Mix_Chunk*> chunk_;
   float length_;
+  std::string path_;
+  mutable bool warned_ = false;
 };
 
 class MixerDevice : public AudioDevice {
@@ -47,6 +128,7 @@ class MixerDevice : public AudioDevice {
     channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), -1);
   }
   ~MixerDevice() override {
+    decoder_.reset();  // before the mixer closes
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     Mix_Quit();
@@ -55,23 +137,20 @@ class MixerDevice : public AudioDevice {
   MixerDevice(const MixerDevice&) = delete;
   MixerDevice& operator=(const MixerDevice&) = delete;
 
+  // A file that does not look like audio is turned away here; the rest
+  // decodes on the device's thread.
   AudioClipPtr Load(const std::string& path) override {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
       log::Warning("Sound file {} not found", path);
       return nullptr;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (!chunk) {
-      log::Warning("Cannot decode sound file {}: {}", path, Mix_GetError());
+    std::optional<float> length = SoundFileLength(path);
+    if (!length) {
+      log::Warning("Cannot decode sound file {}: neither Ogg Vorbis nor WAV", path);
       return nullptr;
     }
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
-    const double frameBytes = SDL_AUDIO_BITSIZE(format) / 8.0 * channels;
-    const float length = freq > 0 && frameBytes > 0 ? static_cast<float>(chunk->alen / frameBytes / freq) : 0.f;
-    auto clip = std::make_shared<MixerClip>(chunk, length);
+    auto clip = std::make_shared<MixerClip>(decoder_->Decode(path), *length, path);
     clip->name = std::filesystem::path(path).stem().string();
     return clip;
   }
@@ -84,10 +163,12 @@ class MixerDevice : public AudioDevice {
       log::Warning("Sound {} was not loaded by the mixer", clip.name);
       return -1;
     }
+    Mix_Chunk* chunk = mc->chunk();
+    if (!chunk) return -1;
     const int ch = FreeChannel();
     // The volume is set before starting so the first mixed block is not loud.
     Mix_Volume(ch, ToMixVolume(volume));
-    if (Mix_PlayChannel(ch, mc->chunk(), loop ? -1 : 0) < 0) {
+    if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) {
       log::Warning("Cannot play sound {}: {}", clip.name, Mix_GetError());
       return -1;
     }
@@ -138,6 +219,7 @@ class MixerDevice : public AudioDevice {
   }
 
   bool ownsSubsystem_;
+  std::unique_ptr<Decoder> decoder_ = std::make_unique<Decoder>();
   std::vector<int> channelVoice_;
   std::unordered_map<int, int> voiceChannel_;
   int nextVoice_ = 1;

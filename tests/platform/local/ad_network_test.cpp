@@ -15,8 +15,10 @@
 #include "platform/ads.h"
 #include "platform/input.h"
 #include "platform/local/advert_overlay.h"
+#include "platform/local/stand_ins.h"
 #include "platform/overlay.h"
 #include "support/stand_in_engine.h"
+#include "support/window_engine.h"
 
 namespace wz::local {
 namespace {
@@ -261,6 +263,28 @@ TEST_F(ThreadedAdNetworkTest, AnInterstitialCoversTheGameUntilItClosesByItselfIn
   EXPECT_EQ(network().advertOnScreen(), nullptr);
   EXPECT_EQ(recorder.events(), (std::vector<std::string>{"initialised", "interstitial loaded",
                                                          "interstitial shown", "interstitial closed"}));
+}
+
+// In a window an advert waits for the player's tap on its close button,
+// unless the window replays a game recorded headless: that one's adverts
+// closed by themselves, so the replay's do too.
+TEST_F(ThreadedAdNetworkTest, InAWindowAnAdvertClosesByItselfOnlyForAGameRecordedHeadless) {
+  for (bool recordedHeadless : {false, true}) {
+    SCOPED_TRACE(recordedHeadless ? "recorded headless" : "recorded in a window");
+    game.reset();
+    test::WindowEngine window(
+        R"({"ads": {"loadSeconds": 0.1, "closeButtonSeconds": 0.2, "headlessCloseSeconds": 1}})");
+    window.engine->StartScene("Window");
+    Current().KeepInStep(recordedHeadless);
+    ads::SetInterstitialListener(&recorder);
+    ads::SetAutoLoading(ads::INTERSTITIAL | ads::REWARDED_VIDEO, false);
+    ads::Initialize(kKey, ads::INTERSTITIAL, &recorder);
+    ads::Load(ads::INTERSTITIAL);
+    window.engine->Advance(0.2f);
+    ASSERT_TRUE(ads::Show(ads::INTERSTITIAL));
+    window.engine->Advance(1.1f);
+    EXPECT_EQ(Overlay::HoldsApp(), !recordedHeadless);
+  }
 }
 
 TEST_F(ThreadedAdNetworkTest, ARewardedVideoWatchedToItsEndFinishesBeforeItCloses) {

@@ -25,6 +25,7 @@ TEST(StandInSettingsTest, AnEmptyFileGivesTheOrdinaryCaseAndSendsNothingAnywhere
   EXPECT_EQ(s.host.shortcut, Outcome::Success);
   EXPECT_FALSE(s.host.showShopButton);
   EXPECT_EQ(s.gamesServices.signIn, SignInAnswer::Success);
+  EXPECT_EQ(s.remoteSettings.start, Outcome::Success);
   EXPECT_FALSE(s.gamesServices.networkLoss);
   EXPECT_EQ(s.gamesServices.account, "Player");
   // No address of any kind is set by default.
@@ -41,7 +42,8 @@ TEST(StandInSettingsTest, EveryCaseATesterAsksForIsOneKey) {
       "ads": {"fillRate": 0, "loadSeconds": 0.25, "failShow": true, "failLoad": true,
               "closeButtonSeconds": 1, "videoSeconds": 2, "headlessCloseSeconds": 4},
       "remoteSettings": {"url": "http://127.0.0.1:9/s.json", "probeUrl": "http://127.0.0.1:9/",
-                         "probeTimeoutSeconds": 0.5, "fetchTimeoutSeconds": 3, "maxBytes": 100},
+                         "probeTimeoutSeconds": 0.5, "fetchTimeoutSeconds": 3, "maxBytes": 100,
+                         "start": "fail"},
       "store": {"purchase": "fail", "answerSeconds": 0},
       "host": {"showShopButton": true, "shortcut": "fail", "currencyPictureUrl": "file:///tmp/c.png"},
       "web": {"timeoutSeconds": 5, "maxBytes": 1000},
@@ -64,6 +66,7 @@ TEST(StandInSettingsTest, EveryCaseATesterAsksForIsOneKey) {
   EXPECT_DOUBLE_EQ(s.remoteSettings.probeTimeoutSeconds, 0.5);
   EXPECT_DOUBLE_EQ(s.remoteSettings.fetchTimeoutSeconds, 3);
   EXPECT_EQ(s.remoteSettings.maxBytes, 100);
+  EXPECT_EQ(s.remoteSettings.start, Outcome::Fail);
   EXPECT_EQ(s.store.purchase, Outcome::Fail);
   EXPECT_DOUBLE_EQ(s.store.answerSeconds, 0);
   EXPECT_TRUE(s.host.showShopButton);
