@@ -115,7 +115,10 @@ std::vector<std::string> Play(Engine& engine, bool showAdvert) {
 
 std::vector<std::string> PlayHeadless(bool threads, int* threadsStarted) {
   const int before = ThreadsNow();
-  test::HeadlessEngine game(test::HeadlessEngine::Options{.standInSettings = kSettings, .threads = threads});
+  test::HeadlessEngine::Options options;
+  options.standInSettings = kSettings;
+  options.threads = threads;
+  test::HeadlessEngine game(options);
   std::vector<std::string> lines = Play(*game.engine, true);
   *threadsStarted = ThreadsNow() - before;
   return lines;
