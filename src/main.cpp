@@ -17,17 +17,17 @@
 #include <optional>
 #include <random>
 
-#include "core/app_startup.h"
+#include "app/app_startup.h"
+#include "app/windows_on_demand.h"
 #include "core/game_manager.h"
-#include "platform/help_formatter.h"
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
-#include "gameplay/windows_on_demand.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/game_record.h"
+#include "platform/help_formatter.h"
 #include "platform/install_layout.h"
 #include "platform/log.h"
 #include "platform/temporary_folder.h"
