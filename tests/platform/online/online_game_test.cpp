@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "persistence/player_stats_storage.h"
 #include "pg_cluster.h"
 #include "platform/desktop/desktop_host.h"
+#include "platform/crypto.h"
 #include "platform/file_read.h"
 #include "platform/online/device_state.h"
 #include "platform/online/online_games_services.h"
@@ -76,8 +78,9 @@ class ThreadedOnlineGameTest : public test::GameFixture {
     server->Start();
     return *server;
   }
+  // The internet check blocks the frame that asks (by design), so it is kept short here.
   std::string Settings(uint16_t at, double timeout = 10) const {
-    return R"({"ads": {"failLoad": true}, "online": {"serverUrl": "http://127.0.0.1:)" + std::to_string(at) +
+    return R"({"ads": {"failLoad": true}, "remoteSettings": {"probeTimeoutSeconds": 0.1}, "online": {"serverUrl": "http://127.0.0.1:)" + std::to_string(at) +
            R"(", "timeoutSeconds": )" + std::to_string(timeout) + "}}";
   }
   // This data folder's game, on the server at `at`.
@@ -155,11 +158,12 @@ class ThreadedOnlineGameTest : public test::GameFixture {
   }
   // Every version the client heard is one of 1, 2, ... with none left out:
   // no commit was stored twice behind its back.
-  void ExpectNoVersionMadeTwice(uint64_t newest) {
+  void ExpectNoVersionMadeTwice(uint64_t newest, uint64_t first = 1) {
     std::vector<uint64_t> heard = client().versionsHeard();
     std::sort(heard.begin(), heard.end());
     heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
     ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), first);
     EXPECT_EQ(heard.back(), newest);
     for (size_t i = 1; i < heard.size(); ++i) EXPECT_EQ(heard[i], heard[i - 1] + 1) << "a version was never heard of";
   }
@@ -327,6 +331,223 @@ TEST_F(ThreadedOnlineGameTest, TwoAccountsSeeEachOtherOnTheLeaderboardWindowAndA
   }
   EXPECT_EQ(unlocked, 1) << "the chicks' merge unlocked one achievement";
   EXPECT_EQ(unlocked + locked, GooglePlayManager::kAchievementCount);
+}
+
+
+// What the server holds of the game's saved game, as the game's own bundle.
+SaveGameData ServerBundle(const nlohmann::json& save) {
+  auto bytes = crypto::Base64Decode(save.value("data", ""));
+  EXPECT_TRUE(bytes.has_value());
+  return GoogleGamesSaveManager::ParseGameDataJson(GoogleGamesSaveManager::FromSavedGameBytes(bytes.value_or(crypto::Bytes{})))
+      .value_or(SaveGameData{});
+}
+
+TEST_F(ThreadedOnlineGameTest, AServerKilledInTheMiddleOfACommitLosesAndDoublesNothingAndTheClientRetries) {
+  StartServer();
+  StartDevice();
+  ASSERT_TRUE(SignedIn());
+  const std::string save = "/v1/saves/" + GooglePlayManager::GOOGLE_DEFAULT_SAVED_GAME_NAME + "/data";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // A merge, and the server killed while its commit is on the way.
+    MergeTwoChicks(-2.f + 2.f * float(round));
+    ASSERT_TRUE(RunUntil([this] { return client().inFlight() > 0 && !client().state().commits.empty(); }));
+    server->Kill();
+    // The game plays on while the server is away: its commits wait on the device.
+    MergeTwoChicks(1.f - float(round));
+    EXPECT_FALSE(client().state().commits.empty());
+    StartServer();
+    ASSERT_TRUE(AllSent()) << "the client sends what waits once the server answers again";
+    auto stored = AskServer(save);
+    EXPECT_EQ(ServerBundle(stored).playerStats, manager()->playerStats->GetJson()) << "nothing lost";
+    ExpectNoVersionMadeTwice(stored["version"]);
+  }
+  const uint64_t version = AskServer(save)["version"];
+
+  // The device ends too while the server is away; what it accepted is on its disk.
+  server->Kill();
+  MergeTwoChicks(0.5f);
+  ASSERT_FALSE(client().state().commits.empty());
+  const int best = Stats().highscore;
+  StopApp();
+  std::string why;
+  auto kept = online::DeviceState::Read(ReadFileAtMost(dataDir() + "/online.json", 1 << 24).bytes, why);
+  ASSERT_TRUE(kept) << why;
+  ASSERT_EQ(kept->commits.size(), 1u);
+  StartServer();
+  StartDevice();
+  ASSERT_TRUE(SignedIn());
+  ASSERT_TRUE(AllSent());
+  auto stored = AskServer(save);
+  // What waited made the next version, once; the game's saves since made the rest.
+  ExpectNoVersionMadeTwice(stored["version"], version + 1);
+  EXPECT_GE(PlayerStatsStorage::ParseJson(ServerBundle(stored).playerStats, false).value_or(PlayerStatsData{}).highscore,
+            best);
+  EXPECT_EQ(ServerBundle(stored).playerStats, manager()->playerStats->GetJson());
+  auto board = AskServer("/v1/leaderboards/" + GooglePlayManager::LeaderboardId() + "/scores?top=1&around=0");
+  EXPECT_EQ(board["player"]["score"], Stats().highscore) << "the best score went up too";
+}
+
+TEST_F(ThreadedOnlineGameTest, AServerThatNeverAnswersOrAnswersSlowlyNeverHoldsAFrame) {
+  // Every frame is timed: none may take as long as one answer does.
+  double longest = 0;
+  auto timedRun = [&](const std::function<bool()>& pred, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      const auto start = std::chrono::steady_clock::now();
+      engine().Advance(1.f / 60.f);
+      longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return true;
+  };
+  {
+    // Never: every request is held until the server stops.
+    test::LoopbackServer silent;
+    silent.server.Post(".*", [&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
+    silent.server.Get(".*", [&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
+    silent.Start();
+    const uint16_t at = uint16_t(std::stoi(silent.Url("").substr(17)));
+    StartApp({.startGame = false, .standIns = Settings(at, 3)});
+    // The loading scene waits for the sign-in's answer, which never comes:
+    // it fails at the request's limit, and the game plays on this device's saves.
+    ASSERT_TRUE(timedRun([this] { return controller() != nullptr; }, 20));
+    EXPECT_FALSE(manager()->googlePlayManager->IsSignedIn());
+    EXPECT_LT(longest, 1.0) << "a frame waited for the network";
+    ASSERT_TRUE(WaitUntilHolding());
+    StopApp();
+  }
+  // Slowly: a server in front of the real one that holds every answer 0.4 s.
+  StartServer();
+  test::LoopbackServer slow;
+  auto forward = [&](const httplib::Request& in, httplib::Response& out) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    httplib::Client c("127.0.0.1", port);
+    httplib::Headers headers;
+    if (in.has_header("Authorization")) headers.emplace("Authorization", in.get_header_value("Authorization"));
+    httplib::Result r = in.method == "GET"    ? c.Get(in.path + (in.params.empty() ? "" : "?" + [&] {
+                                                 std::string q;
+                                                 for (auto& [k, v] : in.params) q += (q.empty() ? "" : "&") + k + "=" + v;
+                                                 return q;
+                                               }()), headers)
+                        : in.method == "PUT"  ? c.Put(in.path, headers, in.body, "application/json")
+                                              : c.Post(in.path, headers, in.body, "application/json");
+    if (!r) {
+      out.status = 502;
+      return;
+    }
+    out.status = r->status;
+    out.set_content(r->body, "application/json");
+  };
+  slow.server.Get(".*", forward);
+  slow.server.Put(".*", forward);
+  slow.server.Post(".*", forward);
+  slow.Start();
+  const uint16_t at = uint16_t(std::stoi(slow.Url("").substr(17)));
+  longest = 0;
+  StartApp({.startGame = false, .standIns = Settings(at, 10)});
+  ASSERT_TRUE(timedRun([this] { return controller() != nullptr; }, 20));
+  ASSERT_TRUE(manager()->googlePlayManager->IsSignedIn());
+  MergeTwoChicks();
+  ASSERT_TRUE(timedRun([this] { return client().unsent() == 0 && client().inFlight() == 0; }, 20));
+  EXPECT_LT(longest, 0.3) << "a frame waited for an answer";
+  slow.Stop();
+}
+
+TEST_F(ThreadedOnlineGameTest, ADatabaseRestartedDuringPlayLosesNothing) {
+  if (server::testing::PgCluster::SkipWanted()) GTEST_SKIP() << "WOBBLE_SKIP_POSTGRES is set";
+  std::unique_ptr<server::testing::PgCluster> cluster;
+  try {
+    cluster = std::make_unique<server::testing::PgCluster>();
+  } catch (const std::exception& e) {
+    FAIL() << "no PostgreSQL: " << e.what();
+  }
+  StartServer(cluster->NewDatabase());
+  StartDevice();
+  ASSERT_TRUE(SignedIn());
+  MergeTwoChicks();
+  ASSERT_TRUE(AllSent());
+  cluster->Stop();
+  // The server answers 503 meanwhile: the client keeps what it accepted and backs off.
+  MergeTwoChicks(-2.f);
+  ASSERT_TRUE(RunUntil([this] { return client().inFlight() == 0 && !client().state().commits.empty(); }));
+  Advance(3);
+  EXPECT_FALSE(client().state().commits.empty());
+  cluster->Start();
+  ASSERT_TRUE(AllSent());
+  const std::string save = "/v1/saves/" + GooglePlayManager::GOOGLE_DEFAULT_SAVED_GAME_NAME + "/data";
+  auto stored = AskServer(save);
+  EXPECT_EQ(ServerBundle(stored).playerStats, manager()->playerStats->GetJson());
+  ExpectNoVersionMadeTwice(stored["version"]);
+  EXPECT_EQ(server->Terminate(), 0);
+}
+
+// Two servers on one PostgreSQL serve one account at once: device A is the
+// real game played by its bot through the first, device B this fixture
+// through the second.
+TEST_F(ThreadedOnlineGameTest, TwoServersOnOnePostgresServeOneAccountAtOnce) {
+  if (server::testing::PgCluster::SkipWanted()) GTEST_SKIP() << "WOBBLE_SKIP_POSTGRES is set";
+  std::string database;
+  try {
+    database = server::testing::PgCluster::Shared().NewDatabase();
+  } catch (const std::exception& e) {
+    FAIL() << "no PostgreSQL: " << e.what();
+  }
+  test::TempDir secondDir;
+  ServerProcess second(database, secondDir.path(), kServerConfig);
+  second.Start();
+  StartServer(database);  // the first, at the test's port
+
+  // B signs in through the second server and makes a code; A joins with it.
+  StartDevice(second.port());
+  ASSERT_TRUE(SignedIn());
+  std::string code;
+  client().MakeLinkCode([&](bool ok, online::LinkCode c, std::string) { code = ok ? c.code : "?"; });
+  ASSERT_TRUE(RunUntil([&] { return !code.empty(); }));
+  ASSERT_NE(code, "?");
+  test::TempDir deviceA;
+  online::DeviceState a;
+  a.server = "http://127.0.0.1:" + std::to_string(port);
+  a.deviceId = "device-a-0123456789abcdef";
+  a.deviceSecret = "secret-a-0123456789abcdefghijklmnopqrstuv";
+  {
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Post("/v1/link-codes/join",
+                    nlohmann::json{{"code", code}, {"deviceId", a.deviceId}, {"deviceSecret", a.deviceSecret}}.dump(),
+                    "application/json");
+    ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+  }
+  a.signedIn = true;
+  std::ofstream(deviceA.path() + "/online.json") << a.Write();
+  std::ofstream(deviceA.path() + "/settings.json") << Settings(port);
+
+  // At once: A's bot plays through the first server while B merges through the second.
+  std::thread devicePlays([&] {
+    EXPECT_EQ(test::RunHeadlessGame(deviceA.path(), {"--bot", "--seconds", "40", "--seed", "5"}), 0);
+  });
+  for (int i = 0; i < 4; ++i) MergeTwoChicks(-2.f + float(i));
+  devicePlays.join();
+  ASSERT_TRUE(AllSent());
+  const int bestB = Stats().highscore;
+  const auto heardByB = client().versionsHeard();
+
+  // A looks in again through the first server: what it kept goes up.
+  SwitchDevice();
+  data_ = std::make_unique<test::TempDir>();  // not the fixture's other folder: A's
+  StopApp();
+  std::filesystem::copy(deviceA.path(), data_->path(), std::filesystem::copy_options::recursive |
+                                                            std::filesystem::copy_options::overwrite_existing);
+  StartDevice(port);
+  ASSERT_TRUE(SignedIn());
+  ASSERT_TRUE(AllSent());
+  const int bestA = Stats().highscore;
+  EXPECT_FALSE(log_->Contains(log::Level::Error, "refuses")) << "no commit was refused";
+  auto board = AskServer("/v1/leaderboards/" + GooglePlayManager::LeaderboardId() + "/scores?top=5&around=0");
+  EXPECT_EQ(board["total"], 1) << "one account";
+  EXPECT_EQ(board["player"]["score"], std::max(bestA, bestB));
+  const uint64_t newest = AskServer("/v1/saves/" + GooglePlayManager::GOOGLE_DEFAULT_SAVED_GAME_NAME)["version"];
+  EXPECT_GE(newest, heardByB.empty() ? 1 : *std::max_element(heardByB.begin(), heardByB.end()));
+  EXPECT_EQ(second.Terminate(), 0);
 }
 
 }  // namespace
