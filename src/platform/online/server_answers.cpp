@@ -53,9 +53,25 @@ bool Whole(const json& o, const char* key, T& out, T min, T max, std::string& wh
   return true;
 }
 
+// Characters a name never holds (the server refuses them): invisible ones
+// and those that turn the text around, which would make a row read otherwise.
+bool Invisible(uint32_t cp) {
+  return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
+         cp == 0xFEFF || (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp >= 0xF0000;
+}
+
 bool Name(const json& o, const char* key, std::string& out, std::string& why) {
   if (!Text(o, key, out, kMaxNameBytes, why)) return false;
   if (out.empty() || out.find_first_of("<>") != std::string::npos) return Fail(why, key, "that is no display name");
+  // Valid UTF-8 here (Text checked it): the code points one by one.
+  for (size_t i = 0; i < out.size();) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    const size_t n = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+    for (size_t k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(out[i + k]) & 0x3F);
+    if (Invisible(cp)) return Fail(why, key, "with an invisible or reversing character");
+    i += n + 1;
+  }
   return true;
 }
 
