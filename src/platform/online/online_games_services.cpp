@@ -379,9 +379,11 @@ void OnlineGamesServices::FetchAllSavedGames(DataSource source,
       if (auto list = ReadSaveList(r.body, why)) {
         std::vector<SavedGame> games;
         for (const SaveMeta& m : *list) games.push_back(Game(m));
-        for (const auto& [name, c] : state_.commits)
+        for (const auto& entry : state_.commits) {
+          const std::string& name = entry.first;
           if (std::none_of(games.begin(), games.end(), [&](const SavedGame& g) { return g.name == name; }))
             games.push_back(DeviceView(name));
+        }
         answer(RequestStatus::Success, std::move(games));
       } else {
         Refused("a list of saved games", why);

@@ -179,11 +179,24 @@ class ThreadedOnlineClientTest : public ::testing::Test {
   void Serve(std::string body, int status = 200, std::string session = kSession) {
     server = std::make_unique<test::LoopbackServer>();
     auto handle = [this, body, status, session](const httplib::Request& in, httplib::Response& out) {
-      std::lock_guard lock(mutex);
-      requests.push_back(in.method + " " + in.path);
+      {
+        std::lock_guard lock(mutex);
+        requests.push_back(in.method + " " + in.path);
+        bodies.push_back(in.body);
+      }
       if (in.path == "/v1/sessions") {
         out.status = 200;
         out.set_content(session, "application/json");
+      } else if (putsToRefuse > 0 && in.method == "PUT") {
+        // The server goes away with the commit (say it stored it and died before answering).
+        --putsToRefuse;
+        out.status = 503;
+        out.set_content(R"({"error":{"code":"unavailable","message":"later"}})", "application/json");
+      } else if (commitsMakeVersions && in.method == "PUT") {
+        server->WaitWhileHeld();
+        json meta = json::parse(kMeta);
+        meta["version"] = json::parse(in.body)["baseVersion"].get<int>() + 1;
+        out.set_content(meta.dump(), "application/json");
       } else if (expireNext) {
         expireNext = false;
         out.status = 401;
@@ -241,8 +254,10 @@ class ThreadedOnlineClientTest : public ::testing::Test {
   std::unique_ptr<test::LoopbackServer> server;
   std::string address;
   std::mutex mutex;
-  std::vector<std::string> requests;
+  std::vector<std::string> requests, bodies;
   std::atomic<bool> expireNext{false};
+  bool commitsMakeVersions = false;
+  std::atomic<int> putsToRefuse{0};  // a commit answers the version after the one it names, once let go
   log::Capture log;
   std::unique_ptr<Engine> engine;
 };
@@ -313,7 +328,10 @@ TEST_F(ThreadedOnlineClientTest, AnExpiredSessionIsRenewedSilentlyWithTheDevices
 }
 
 TEST_F(ThreadedOnlineClientTest, ADeviceSignedInOnceSignsInAndKeepsCommitsWithNoServerAtAll) {
-  Serve(kMeta);
+  // A session that has ended by the next start: only the device's own sign-in is left.
+  std::string ended = kSession;
+  ended.replace(ended.find("99999999999999"), 14, "1000");
+  Serve(kMeta, 200, ended);
   Start();
   ASSERT_EQ(SignIn(), SignInStatus::Success);
   const DeviceState first = client().state();
@@ -345,6 +363,69 @@ TEST_F(ThreadedOnlineClientTest, ADeviceSignedInOnceSignsInAndKeepsCommitsWithNo
   ASSERT_TRUE(onDisk) << why;
   ASSERT_EQ(onDisk->commits.size(), 1u) << "across the restart";
   EXPECT_EQ(onDisk->commits.begin()->second.data, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A commit made while the one before is on its way waits for it, then goes up
+// on the version the first one made: neither is lost.
+TEST_F(ThreadedOnlineClientTest, ACommitMadeWhileTheOneBeforeIsOnItsWayGoesUpAfterIt) {
+  commitsMakeVersions = true;
+  Serve(kData);
+  Start();
+  ASSERT_EQ(SignIn(), SignInStatus::Success);
+  games_services::SavedGame game;
+  std::optional<RequestStatus> opened;
+  games_services::OpenSavedGame("default_save_jelly", games_services::DataSource::ReadCacheOrNetwork,
+                                games_services::ConflictStrategy::UseLongestPlaytime,
+                                [&](RequestStatus s, games_services::SavedGame g) {
+                                  opened = s;
+                                  game = g;
+                                });
+  ASSERT_TRUE(RunUntil([&] { return opened.has_value(); }));
+  // The server holds its answers: the first commit stays on its way.
+  server->HoldAnswers();
+  int answered = 0;
+  games_services::CommitSavedGame(game, {std::chrono::milliseconds(62000), "first"}, {1},
+                                  [&](RequestStatus, games_services::SavedGame) { ++answered; });
+  ASSERT_TRUE(RunUntil([&] { return client().inFlight() == 1 && Requests("PUT") == 1; }));
+  games_services::CommitSavedGame(game, {std::chrono::milliseconds(63000), "second"}, {2},
+                                  [&](RequestStatus, games_services::SavedGame) { ++answered; });
+  ASSERT_TRUE(RunUntil([&] { return answered == 2; })) << "both kept on the device and answered";
+  server->ReleaseAnswers();
+  ASSERT_TRUE(RunUntil([&] { return client().unsent() == 0 && client().inFlight() == 0; }));
+  ASSERT_EQ(Requests("PUT"), 2u);
+  std::lock_guard lock(mutex);
+  auto second = json::parse(bodies.back());
+  EXPECT_EQ(second["description"], "second");
+  EXPECT_EQ(second["baseVersion"], 4) << "on the version the first one made";
+  EXPECT_EQ(client().state().saves.at("default_save_jelly").meta.version, 5u);
+}
+
+// A commit the server did not answer goes again as the same request (the
+// server stores a request once), after a backoff, and then leaves the device.
+TEST_F(ThreadedOnlineClientTest, ACommitTheServerDidNotAnswerGoesAgainAsTheSameRequest) {
+  commitsMakeVersions = true;
+  putsToRefuse = 2;
+  Serve(kData);
+  Start();
+  ASSERT_EQ(SignIn(), SignInStatus::Success);
+  games_services::SavedGame game;
+  games_services::OpenSavedGame("default_save_jelly", games_services::DataSource::ReadCacheOrNetwork,
+                                games_services::ConflictStrategy::UseLongestPlaytime,
+                                [&](RequestStatus, games_services::SavedGame g) { game = g; });
+  ASSERT_TRUE(RunUntil([&] { return game.isOpen; }));
+  games_services::CommitSavedGame(game, {std::chrono::milliseconds(62000), "once"}, {1, 2}, {});
+  ASSERT_TRUE(RunUntil([&] { return Requests("PUT") == 1 && client().inFlight() == 0; }));
+  // Backing off: no second try at once.
+  for (int i = 0; i < 30; ++i) engine->Advance(1.f / 60);
+  EXPECT_EQ(Requests("PUT"), 1u) << "it waits a second before the next try";
+  ASSERT_TRUE(RunUntil([&] { return client().unsent() == 0 && client().inFlight() == 0; }));
+  std::lock_guard lock(mutex);
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < requests.size(); ++i)
+    if (requests[i].rfind("PUT", 0) == 0) ids.push_back(json::parse(bodies[i])["requestId"]);
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[0], ids[1]);
+  EXPECT_EQ(ids[1], ids[2]);
 }
 
 TEST_F(ThreadedOnlineClientTest, ADamagedFileOnTheDeviceIsSaidOnceAndTheDeviceStartsAnew) {

@@ -276,6 +276,10 @@ TEST_F(ThreadedOnlineGameTest, TwoAccountsSeeEachOtherOnTheLeaderboardWindowAndA
   Tap(panel, "ChangeName");
   ASSERT_EQ(panel->page(), online::OnlinePanel::Page::EnterName);
   for (size_t i = panel->typed().size(); i > 0; --i) Tap(panel, "Key:Erase");
+  EXPECT_EQ(panel->typed(), "");
+  for (int i = 0; i < 30; ++i) Tap(panel, "Key:B");
+  EXPECT_EQ(panel->typed(), std::string(online::OnlinePanel::kMaxNameLength, 'B')) << "a name is at most 24 characters";
+  for (size_t i = 0; i < online::OnlinePanel::kMaxNameLength; ++i) Tap(panel, "Key:Erase");
   Tap(panel, "Key:A");
   Tap(panel, "Key:Case");
   Tap(panel, "Key:n");
@@ -349,8 +353,10 @@ TEST_F(ThreadedOnlineGameTest, AServerKilledInTheMiddleOfACommitLosesAndDoublesN
   const std::string save = "/v1/saves/" + GooglePlayManager::GOOGLE_DEFAULT_SAVED_GAME_NAME + "/data";
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    // A merge, and the server killed while its commit is on the way.
+    // A merge, a save with the cloud flag, and the server killed while its commit is on the way.
     MergeTwoChicks(-2.f + 2.f * float(round));
+    ASSERT_TRUE(AllSent());
+    manager()->playerStats->SavePlayerStats(true);
     ASSERT_TRUE(RunUntil([this] { return client().inFlight() > 0 && !client().state().commits.empty(); }));
     server->Kill();
     // The game plays on while the server is away: its commits wait on the device.
