@@ -345,11 +345,11 @@ void OnlinePanel::Build() {
     add("Back", OnlineText::Back, 0, 400, [](OnlinePanel& p) { p.Back(); });
     // The account's own buttons, under its name and the code.
     const float by = body / 2;
-    MakeButton(content, "ChangeName", Text(OnlineText::ChangeName), {600, 100}, {0, by - 260},
+    MakeButton(content, "ChangeName", Text(OnlineText::ChangeName), {600, 100}, {0, by - 215},
                [h = Handle<OnlinePanel>(this)] {
                  if (h) h->Show(Page::EnterName);
                });
-    MakeButton(content, "ShowCode", Text(OnlineText::ShowCode), {390, 100}, {-205, by - 420},
+    MakeButton(content, "ShowCode", Text(OnlineText::ShowCode), {390, 100}, {-205, by - 425},
                [h = Handle<OnlinePanel>(this)] {
                  if (!h) return;
                  OnlinePanel* p = h.get();
@@ -365,7 +365,7 @@ void OnlinePanel::Build() {
                    q->Fill();
                  });
                });
-    MakeButton(content, "EnterCode", Text(OnlineText::EnterCode), {390, 100}, {205, by - 420},
+    MakeButton(content, "EnterCode", Text(OnlineText::EnterCode), {390, 100}, {205, by - 425},
                [h = Handle<OnlinePanel>(this)] {
                  if (h) h->Show(Page::EnterCode);
                });
@@ -418,9 +418,9 @@ void OnlinePanel::Fill() {
       Label* name = MakeText(content, "ShownName", name_.empty() ? client_->state().displayName : name_, 56, kText,
                              {820, 90}, {0, top - 70 - 45}, FontWeight::Bold);
       name->wrap = false;
-      MakeText(content, "ShownLinkTitle", Text(OnlineText::LinkDevice), 40, kText, {820, 70}, {0, top - 340});
+      MakeText(content, "ShownLinkTitle", Text(OnlineText::LinkDevice), 40, kText, {820, 70}, {0, top - 325});
       if (!code_.empty())
-        MakeText(content, "ShownCode", code_, 84, kAccent, {820, 110}, {0, top - 540}, FontWeight::Bold);
+        MakeText(content, "ShownCode", code_, 84, kAccent, {820, 110}, {0, top - 545}, FontWeight::Bold);
       MakeText(content, "ShownMessage", loading.empty() ? message_ : loading, 38, kText, {820, 120}, {0, top - 650});
       break;
     }

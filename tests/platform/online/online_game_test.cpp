@@ -338,6 +338,50 @@ TEST_F(ThreadedOnlineGameTest, TwoAccountsSeeEachOtherOnTheLeaderboardWindowAndA
 }
 
 
+// The client's screens speak the language the player chose, as the stand-ins' do,
+// and the name keyboard has that language's letters.
+TEST_F(ThreadedOnlineGameTest, TheClientsScreensSpeakTheGamesLanguage) {
+  StartServer();
+  struct Case {
+    const char* lang;
+    const char* locked;
+    const char* account;
+    const char* letter;  // a key of this language's keyboard alone
+  };
+  for (const Case& c : {Case{"ru", "не получено", "Аккаунт", "Ж"}, Case{"tr", "kilitli", "Hesap", "Ş"},
+                        Case{"en", "locked", "Account", "W"}}) {
+    SCOPED_TRACE(c.lang);
+    StopApp();
+    data_ = std::make_unique<test::TempDir>();
+    std::ofstream(dataDir() + "/prefs.json") << R"({"saved_lang":")" << c.lang << "\"}";
+    StartApp({.render = std::getenv("WOBBLE_ONLINE_SHOTS") != nullptr, .startGame = false,
+              .standIns = Settings(port)});
+    ASSERT_TRUE(RunUntil([this] { return controller() != nullptr; }));
+    ASSERT_TRUE(SignedIn());
+    online::OnlinePanel* panel = OpenScreen(true);
+    ASSERT_TRUE(RunUntil([&] { return !panel->rows().empty(); }));
+    EXPECT_NE(panel->rows().front().find(std::string("\t") + c.locked), std::string::npos) << panel->rows().front();
+    ASSERT_NE(panel->button("Account"), nullptr);
+    EXPECT_EQ(panel->button("Account")->object()->GetComponentsInChildren<Label>().front()->text, c.account);
+    auto shot = [&](const std::string& what) {
+      if (const char* dir = std::getenv("WOBBLE_ONLINE_SHOTS"))
+        engine().SaveScreenshot(std::string(dir) + "/" + c.lang + "-" + what + ".png");
+    };
+    shot("achievements");
+    Tap(panel, "Account");
+    ASSERT_TRUE(RunUntil([&] { return !panel->displayName().empty(); }));
+    Tap(panel, "ShowCode");
+    ASSERT_TRUE(RunUntil([&] { return !panel->code().empty(); }));
+    Advance(0.1f);
+    shot("account");
+    Tap(panel, "ChangeName");
+    EXPECT_NE(panel->button(std::string("Key:") + c.letter), nullptr) << c.letter;
+    Advance(0.1f);
+    shot("name");
+    CloseScreen();
+  }
+}
+
 // What the server holds of the game's saved game, as the game's own bundle.
 SaveGameData ServerBundle(const nlohmann::json& save) {
   auto bytes = crypto::Base64Decode(save.value("data", ""));
