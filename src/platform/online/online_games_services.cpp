@@ -70,6 +70,19 @@ std::string OnlineGamesServices::CheckedServer(const std::string& address, std::
       return "";
     }
   }
+  // The device's secret and its session go in every request: in the clear
+  // only to this machine.
+  if (start == 7) {
+    std::string host = a.substr(start);
+    if (host.front() == '[')
+      host = host.substr(0, host.find(']') + 1);
+    else
+      host = host.substr(0, host.find(':'));
+    if (host != "127.0.0.1" && host != "localhost" && host != "[::1]") {
+      why = "would send the device's secret unencrypted: use https:// (http:// is for this machine only)";
+      return "";
+    }
+  }
   return a;
 }
 

@@ -50,9 +50,10 @@ class OnlineGamesServices final : public games_services::Service {
     bool canSave = true;
   };
   OnlineGamesServices(Options options, std::shared_ptr<HttpClient> http, std::unique_ptr<TaskLane> disk);
-  // A server address as the settings give it: "http://HOST[:PORT]" or
-  // "https://...", without a path, user or query (a final "/" is dropped).
-  // Empty, with the reason in `why`, when it is not one.
+  // A server address as the settings give it: "https://HOST[:PORT]", or
+  // "http://" to this machine only (127.0.0.1, localhost, [::1]), without a
+  // path, user or query (a final "/" is dropped). Empty, with the reason in
+  // `why`, when it is not one.
   static std::string CheckedServer(const std::string& address, std::string& why);
   ~OnlineGamesServices() override;
 

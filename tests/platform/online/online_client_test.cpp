@@ -166,6 +166,30 @@ TEST(OnlineAnswersTest, TheDevicesFileIsReadBackAsWrittenAndADamagedOneIsRefused
   }
 }
 
+TEST(OnlineAnswersTest, AServerAddressIsAServerAndAPortAndPlainOnlyOnThisMachine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://games.example.org", "https://games.example.org"},
+      {"https://games.example.org:8443/", "https://games.example.org:8443"},
+      {"http://127.0.0.1:8480", "http://127.0.0.1:8480"},
+      {"http://localhost:8480//", "http://localhost:8480"},
+      {"http://[::1]:8480", "http://[::1]:8480"},
+      {"http://games.example.org", ""},        // the secret unencrypted over the network
+      {"http://127.0.0.1.example.org", ""},    // not this machine
+      {"https://user:pw@games.example.org", ""},
+      {"https://games.example.org/v1", ""},
+      {"https://games.example.org?x=1", ""},
+      {"ftp://games.example.org", ""},
+      {"file:///etc/passwd", ""},
+      {"https://", ""},
+      {"games.example.org", ""},
+  };
+  for (const auto& [address, checked] : cases) {
+    std::string why;
+    EXPECT_EQ(OnlineGamesServices::CheckedServer(address, why), checked) << address;
+    EXPECT_EQ(why.empty(), *checked != '\0') << address;
+  }
+}
+
 // --- the client against a server of the test ------------------------------------
 
 class ThreadedOnlineClientTest : public ::testing::Test {
@@ -363,6 +387,27 @@ TEST_F(ThreadedOnlineClientTest, ADeviceSignedInOnceSignsInAndKeepsCommitsWithNo
   ASSERT_TRUE(onDisk) << why;
   ASSERT_EQ(onDisk->commits.size(), 1u) << "across the restart";
   EXPECT_EQ(onDisk->commits.begin()->second.data, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// With no address the stand-ins answer and nothing is sent; with one the host
+// gives the client of that server; an address it refuses leaves the stand-ins.
+TEST_F(ThreadedOnlineClientTest, TheHostChoosesTheClientByTheServerAddress) {
+  Serve(kMeta);
+  const std::string loopback = address;
+  for (const auto& [given, online] : {std::pair<std::string, bool>{"", false}, {"http://games.example.org", false},
+                                      {loopback, true}}) {
+    SCOPED_TRACE(given);
+    address = given;
+    log.Clear();
+    Start();
+    auto& host = static_cast<desktop::DesktopHost&>(engine->host());
+    EXPECT_EQ(host.onlineGames() != nullptr, online);
+    EXPECT_EQ(host.onlineRemoteSettings() != nullptr, online);
+    EXPECT_EQ(host.services().gamesServices == host.onlineGames(), online);
+    EXPECT_EQ(log.Count("the games services stay on this device"), given.empty() || online ? 0u : 1u);
+    SignIn();
+  }
+  EXPECT_EQ(Requests("POST /v1/sessions"), 1u) << "only the client of the server asked it";
 }
 
 // A commit made while the one before is on its way waits for it, then goes up
