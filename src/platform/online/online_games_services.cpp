@@ -150,12 +150,12 @@ void OnlineGamesServices::Tick(double now) {
 // --- requests ----------------------------------------------------------------
 
 void OnlineGamesServices::Raw(const std::string& method, const std::string& path, const std::string& body,
-                              bool withToken, Then then) {
+                              bool withToken, Then then, double timeout) {
   HttpRequest request;
   request.url = options_.server + path;
   request.method = method;
   request.body = body;
-  request.timeoutSeconds = options_.timeoutSeconds;
+  request.timeoutSeconds = timeout > 0 ? timeout : options_.timeoutSeconds;
   request.maxBytes = kMaxAnswerBytes;
   request.headers = {"Accept: application/json"};
   if (!body.empty()) request.headers.push_back("Content-Type: application/json");
@@ -204,22 +204,27 @@ void OnlineGamesServices::Raw(const std::string& method, const std::string& path
 }
 
 void OnlineGamesServices::Authed(const std::string& method, const std::string& path, const std::string& body,
-                                 Then then, bool renewed) {
-  WithSession([this, method, path, body, then, renewed](const Reply* failure) {
+                                 Then then, bool renewed, double timeout) {
+  WithSession([this, method, path, body, then, renewed, timeout](const Reply* failure) {
     if (failure) {
       then(*failure);
       return;
     }
-    Raw(method, path, body, true, [this, method, path, body, then, renewed](const Reply& r) {
+    Raw(method, path, body, true, [this, method, path, body, then, renewed, timeout](const Reply& r) {
       if (r.kind == Reply::Kind::Unauthorized && !renewed && r.code != "wrong_secret") {
         // Expired or forgotten: a new session with the device's secret, once.
         state_.token.clear();
-        Authed(method, path, body, then, true);
+        Authed(method, path, body, then, true, timeout);
         return;
       }
       then(r);
-    });
-  });
+    }, timeout);
+  }, timeout);
+}
+
+double OnlineGamesServices::DeviceReadLimit() const {
+  constexpr double kDeviceRead = 3;
+  return state_.signedIn ? std::min(options_.timeoutSeconds, kDeviceRead) : 0;
 }
 
 void OnlineGamesServices::EnsureDevice() {
@@ -237,7 +242,7 @@ void OnlineGamesServices::TookSession(const Session& s) {
   state_.signedIn = true;
 }
 
-void OnlineGamesServices::WithSession(std::function<void(const Reply*)> go) {
+void OnlineGamesServices::WithSession(std::function<void(const Reply*)> go, double timeout) {
   if (!state_.token.empty() && state_.tokenExpiresUnixMs > UnixMs() + kRenewAheadMs) {
     go(nullptr);
     return;
@@ -273,7 +278,7 @@ void OnlineGamesServices::WithSession(std::function<void(const Reply*)> go) {
     auto waiters = std::move(sessionWaiters_);
     sessionWaiters_.clear();
     for (auto& w : waiters) w(ok ? nullptr : &failure);
-  });
+  }, timeout);
 }
 
 // --- the device file -----------------------------------------------------------
@@ -410,7 +415,7 @@ void OnlineGamesServices::FetchAllSavedGames(DataSource source,
                                                    : RequestStatus::InternalError,
              {});
     }
-  });
+  }, false, DeviceReadLimit());
 }
 
 void OnlineGamesServices::OpenSavedGame(const std::string& name, DataSource source, ConflictStrategy,
@@ -463,7 +468,7 @@ void OnlineGamesServices::OpenSavedGame(const std::string& name, DataSource sour
                                                    : RequestStatus::InternalError,
              {});
     }
-  });
+  }, false, DeviceReadLimit());
 }
 
 void OnlineGamesServices::ReadSavedGameData(const SavedGame& game,

@@ -134,12 +134,18 @@ class OnlineGamesServices final : public games_services::Service {
   using Then = std::function<void(const Reply&)>;
 
   // The request as it is; `then` runs on the main thread from Tick.
-  void Raw(const std::string& method, const std::string& path, const std::string& body, bool withToken, Then then);
+  // `timeout` 0: the settings' limit.
+  void Raw(const std::string& method, const std::string& path, const std::string& body, bool withToken, Then then,
+           double timeout = 0);
   // With a session: made first when there is none, renewed once on a 401.
   void Authed(const std::string& method, const std::string& path, const std::string& body, Then then,
-              bool renewed = false);
+              bool renewed = false, double timeout = 0);
+  // The limit of a read the game waits for at its start (the list, the open)
+  // when the device could answer it itself: the start never waits long for a
+  // server that does not answer.
+  double DeviceReadLimit() const;
   // Runs `go` once a session is held (null) or could not be had (the reply).
-  void WithSession(std::function<void(const Reply*)> go);
+  void WithSession(std::function<void(const Reply*)> go, double timeout = 0);
   void SignIn(bool silent, std::function<void(games_services::SignInStatus)> done);
   void TookSession(const Session& s);
   // Hands an answer to the game (a later frame).

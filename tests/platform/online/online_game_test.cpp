@@ -466,6 +466,25 @@ TEST_F(ThreadedOnlineGameTest, AServerThatNeverAnswersOrAnswersSlowlyNeverHoldsA
     EXPECT_LT(longest, 1.0) << "a frame waited for the network";
     ASSERT_TRUE(WaitUntilHolding());
     StopApp();
+
+    // A device signed in before signs in from itself, and its start waits
+    // for the server's list and open no longer than a short limit each (3 s,
+    // well under the requests' 10 s), then plays on what it knows.
+    StartFreshApp({.startGame = false});
+    StopApp();
+    online::DeviceState known;
+    known.server = "http://127.0.0.1:" + std::to_string(at);
+    known.deviceId = "device-known-0123456789";
+    known.deviceSecret = "secret-known-0123456789abcdefghijklmnop";
+    known.signedIn = true;
+    std::ofstream(dataDir() + "/online.json") << known.Write();
+    longest = 0;
+    StartApp({.startGame = false, .standIns = Settings(at, 10)});
+    ASSERT_TRUE(timedRun([this] { return controller() != nullptr; }, 9)) << "the start waited for the server";
+    EXPECT_TRUE(manager()->googlePlayManager->IsSignedIn());
+    EXPECT_LT(longest, 1.0) << "a frame waited for the network";
+    ASSERT_TRUE(WaitUntilHolding());
+    StopApp();
   }
   // Slowly: a server in front of the real one that holds every answer 0.4 s.
   StartServer();
