@@ -454,6 +454,10 @@ TEST_F(ThreadedOnlineGameTest, AServerThatNeverAnswersOrAnswersSlowlyNeverHoldsA
   {
     // Never: every request is held until the server stops.
     test::LoopbackServer silent;
+    // One thread of its own: httplib's pool shares buffers between its
+    // threads in ways ThreadSanitizer cannot see through (the library is not
+    // instrumented), and one is all a server that never answers needs.
+    silent.server.new_task_queue = [] { return new httplib::ThreadPool(1); };
     silent.server.Post(".*", [&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
     silent.server.Get(".*", [&](const httplib::Request&, httplib::Response&) { silent.Hold(); });
     silent.Start();
@@ -508,6 +512,7 @@ TEST_F(ThreadedOnlineGameTest, AServerThatNeverAnswersOrAnswersSlowlyNeverHoldsA
     out.status = r->status;
     out.set_content(r->body, "application/json");
   };
+  slow.server.new_task_queue = [] { return new httplib::ThreadPool(1); };
   slow.server.Get(".*", forward);
   slow.server.Put(".*", forward);
   slow.server.Post(".*", forward);
