@@ -2,7 +2,8 @@
 // The engine: the running app that owns the scenes, the clock, the subsystems
 // and the frame loop, on a host that gives it the platform (host.h). This
 // header is also the whole engine model for the game: objects and handles,
-// components, scene objects, scenes and time come with it.
+// a clone's references, components, scene objects, scenes and time come
+// with it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/clone.h"
 #include "platform/component.h"
 #include "platform/engine_fwd.h"
 #include "platform/frame_times.h"
