@@ -41,9 +41,8 @@ class Engine : public App {
   const EngineConfig& config() const { return config_; }
   const std::string& dataDir() const { return dataDir_; }
   // False when the data folder could not be made or written at start: the
-  // game then plays on without saving. saveProblem() says why.
+  // game then plays on without saving (the log says why).
   bool canSave() const { return saveProblem_.empty(); }
-  const std::string& saveProblem() const { return saveProblem_; }
   const std::string& assetsDir() const { return config_.assetsDir; }
   std::string AssetPath(const std::string& relative) const;
 
