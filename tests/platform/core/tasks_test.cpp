@@ -57,10 +57,8 @@ TEST_P(ThreadedTaskLaneTest, TasksRunOneAtATimeInTheOrderGivenAndWhatATaskGivesC
     }));
   allGiven = true;
   EXPECT_FALSE(lane->OnLane());
-  // A wait covers what was handed over before it: the three tasks, and then,
-  // once they have run, what task 0 gave (a thread may start task 0 only
-  // after the first wait began).
-  lane->WaitIdle();
+  // One wait covers what task 0 gave too, even when a thread starts task 0
+  // only after the wait began.
   lane->WaitIdle();
   EXPECT_EQ(Ran(), (std::vector<std::string>{"task 0", "task 1", "task 2", "given by task 0"}));
   EXPECT_TRUE(lane->WaitIdle(std::chrono::milliseconds(100)));
