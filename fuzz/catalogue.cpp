@@ -6,7 +6,7 @@
 // achievement indices in range.
 #include <set>
 
-#include "gameplay/animal_catalogue.h"
+#include "catalogue/animal_catalogue.h"
 #include "gameplay/jelly_factory.h"
 #include "platform/engine.h"
 #include "support/fuzz_support.h"

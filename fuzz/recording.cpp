@@ -11,7 +11,7 @@
 #include "platform/crypto.h"
 #include "platform/game_record.h"
 #include "platform/json.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "support/fuzz_support.h"
 
 namespace {

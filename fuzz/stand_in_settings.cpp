@@ -3,7 +3,7 @@
 // holds, every value the stand-ins then run on lies in its documented range.
 #include <cmath>
 
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "support/fuzz_support.h"
 
 namespace {

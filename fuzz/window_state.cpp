@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/window_state.h"
+#include "platform/sdl/window_state.h"
 #include "support/fuzz_support.h"
 
 namespace {

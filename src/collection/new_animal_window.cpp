@@ -63,8 +63,3 @@ void NewAnimalWindow::Show(int animalID) {
 }
 
 void NewAnimalWindow::Hide() { Close(); }
-
-void NewAnimalWindow::RemapReferences(const CloneMap&) {
-  s.reset();  // a copy turns its own rays
-}
-

@@ -16,8 +16,9 @@ class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
   wz::Ref<wz::ImageView*> imageAnimal;
   wz::Ref<wz::Label*> descriptionText;
   wz::Ref<wz::ImageView*> imageBKG;
-  // The rays' turning: made on the first card shown and kept running.
-  wz::TweenPtr s;
+  // The rays' turning: made on the first card shown and kept running; a
+  // copy turns its own.
+  wz::NotCopied<wz::TweenPtr> s;
 
   static NewAnimalWindow* Build(wz::SceneObject* canvas);
 
@@ -27,5 +28,4 @@ class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
   void Hide() override;
 
   void OnStart() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 };

@@ -57,8 +57,3 @@ void SelectNewAnimal::OnDestroy() {
   if (listening_) EventBus::StopListening(EventNames::ANIMAL_SELECTED, this, &SelectNewAnimal::Hide);
   listening_ = false;
 }
-
-void SelectNewAnimal::RemapReferences(const CloneMap&) {
-  listening_ = false;
-}
-

@@ -25,8 +25,7 @@ class SelectNewAnimal : public WindowOf<SelectNewAnimal> {
   bool listening() const { return listening_; }
 
   void OnDestroy() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
-  bool listening_ = false;
+  wz::NotCopied<bool> listening_ = false;
 };

@@ -12,11 +12,10 @@ class SelectNewAnimalElement : public wz::ComponentBase<SelectNewAnimalElement> 
 
   wz::Button* btSelect = nullptr;
   int animalIndex = 0;  // the catalogue id this button chooses
-  wz::TweenPtr seq;
+  wz::NotCopied<wz::TweenPtr> seq;  // the pulse; a copy pulses on its own
 
   void OnStart() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnClick();
-  void RemapReferences(const wz::CloneMap&) override { seq.reset(); }
 };

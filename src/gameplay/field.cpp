@@ -341,11 +341,3 @@ void Field::UnpinRestored() {
   for (auto& h : animalsLoadedToField)
     if (Jelly* j = h.get()) j->RemoveFixedJoints();
 }
-
-void Field::RemapReferences(const CloneMap& map) {
-  for (auto& h : animalsLoadedToField) h = map.Map(h);
-  heldAnimal = nullptr;
-  onMergeStarted = nullptr;
-  onMergeShown = nullptr;
-  onBorn = nullptr;
-}

@@ -29,20 +29,20 @@ class Field : public wz::ComponentBase<Field>, public IMergeField {
   // Restored animals hold apart at most this long after the first drop.
   static constexpr float kLongestSettle = 10.f;
   // The animals created by the running restore, in creation order.
-  std::vector<wz::Handle<Jelly>> animalsLoadedToField;
+  std::vector<wz::Ref<wz::Handle<Jelly>>> animalsLoadedToField;
 
-  // Set by the owner. The animal in the hand: in the field's object, yet in
-  // no saved field and never taken out.
-  std::function<Jelly*()> heldAnimal;
+  // Set by the owner (a copy is wired by its own). The animal in the hand: in
+  // the field's object, yet in no saved field and never taken out.
+  wz::NotCopied<std::function<Jelly*()>> heldAnimal;
   // At the contact: a merge has begun that makes an animal of this id.
-  std::function<void(int animalID)> onMergeStarted;
+  wz::NotCopied<std::function<void(int animalID)>> onMergeStarted;
   // 0.21 s after the contact (real time): the merge's effect and its label
   // go to `pos`; at a chain's end nothing is born and the effect is the big one.
-  std::function<void(wz::Vec3 pos, int points, int coins, bool chainEnd)> onMergeShown;
+  wz::NotCopied<std::function<void(wz::Vec3 pos, int points, int coins, bool chainEnd)>> onMergeShown;
   // The merge's result has grown to full size and joined play. `made` is
   // the template it was copied from; `firstOfItsKind`: the player had never
   // seen its card when the merge began.
-  std::function<void(Jelly& born, Jelly& made, bool firstOfItsKind)> onBorn;
+  wz::NotCopied<std::function<void(Jelly& born, Jelly& made, bool firstOfItsKind)>> onBorn;
 
   // Two free animals of one id touched, and a's contact handler found them
   // a pair (merge_rule.cpp): unless the restore put them together or the
@@ -86,9 +86,6 @@ class Field : public wz::ComponentBase<Field>, public IMergeField {
   void ReleaseRestored(std::function<void()> done);
   // The restored animals let go of their pins (Jelly::RemoveFixedJoints).
   void UnpinRestored();
-
-  // A copy keeps the animals of its own tree and is wired by its own owner.
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   // A restored animal joins free play, its own body as its template made it.

@@ -10,14 +10,6 @@
 
 using namespace wz;
 
-void Jelly::RemapReferences(const CloneMap&) {
-  // A copy keeps the template's settings; it finds its own bodies and pins
-  // when it first needs them.
-  rbList.clear();
-  fixedJoints.clear();
-  ringRest_.clear();
-}
-
 int Jelly::DrawOrderFor(int id) { return id < 10 ? 30 - id : 30 - id / 10; }
 
 float Jelly::RoundForSave(float v) {

@@ -46,9 +46,11 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   std::vector<wz::Ref<wz::Handle<wz::SceneObject>>> bones9;
   bool internalCollisions = false;
   bool simplePhysics = false;
-  std::vector<wz::Body*> rbList;
+  // A copy keeps the template's settings; it finds its own bodies and pins
+  // when it first needs them.
+  wz::NotCopied<std::vector<wz::Body*>> rbList;
   static constexpr float PRECISION = 1000;
-  std::vector<wz::HingeJoint*> fixedJoints;
+  wz::NotCopied<std::vector<wz::HingeJoint*>> fixedJoints;
 
   int GetAnimalID() const { return animalID; }
   bool IsCanCollided() const { return canCollided; }
@@ -71,7 +73,6 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   void OnContactBegin(const wz::Contact& contact) override;  // simple bodies: the root's own
 
   void OnCreate() override;
-  void RemapReferences(const wz::CloneMap& map) override;
   // How far the ring has turned from how the template was made, in degrees:
   // the saved rotation of a free animal, so a restored one faces the way it
   // lay. Worked out when asked: turning the centre bone every frame would
@@ -93,5 +94,7 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   void SetSpringJoints(int boneIndex, const std::vector<wz::SceneObject*>& bones);
   void AddSpringJoint(wz::SceneObject* bone, wz::SceneObject* target);
   void MakeJointsCollisions();
-  std::vector<wz::Vec2> ringRest_;  // ring bones' offsets from the centre in the root's space
+  // The ring bones' offsets from the centre in the root's space (a copy
+  // measures its own).
+  wz::NotCopied<std::vector<wz::Vec2>> ringRest_;
 };

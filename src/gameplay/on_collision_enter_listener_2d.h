@@ -13,10 +13,9 @@ class IOnCollisionEnter2D {
 
 class OnCollisionEnterListener2D : public wz::ComponentBase<OnCollisionEnterListener2D> {
  public:
-  IOnCollisionEnter2D* listener = nullptr;
+  // A copy is wired to its own animal when that animal is created.
+  wz::NotCopied<IOnCollisionEnter2D*> listener = nullptr;
   void OnContactBegin(const wz::Contact& contact) override {
     if (listener) listener->OnCollisionEnter2D(contact);
   }
-  // A copy is wired to its own animal when that animal is created.
-  void RemapReferences(const wz::CloneMap&) override { listener = nullptr; }
 };

@@ -122,8 +122,3 @@ void ShopWindow::FitPanel() {
   layout->Rebuild();
   ui::RectOf(object())->Size({kWidth, kTop + layout->PreferredHeight() + kBottom});
 }
-
-void ShopWindow::RemapReferences(const CloneMap&) {
-  listening_ = false;
-}
-

@@ -35,11 +35,10 @@ class ShopWindow : public WindowOf<ShopWindow> {
   // The panel follows the offers (the shortcut offer goes once it is taken).
   void OnLateUpdate() override;
   void OnDestroy() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   // Fits the panel around the offers that are shown.
   void FitPanel();
   wz::Ref<wz::SceneObject*> offers_;
-  bool listening_ = false;
+  wz::NotCopied<bool> listening_ = false;  // a copy listens once it starts
 };

@@ -63,9 +63,3 @@ void TimerBeforeAd::AfterCloseAd() {
 }
 
 void TimerBeforeAd::ErrorFullscreenAd() { AfterCloseAd(); }
-
-void TimerBeforeAd::RemapReferences(const CloneMap&) {
-  step_.reset();
-  inBreak_ = false;
-}
-

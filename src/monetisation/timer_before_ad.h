@@ -29,10 +29,8 @@ class TimerBeforeAd : public WindowOf<TimerBeforeAd> {
   // For a host whose advert could not be shown: the same as AfterCloseAd.
   void ErrorFullscreenAd();
 
-  void RemapReferences(const wz::CloneMap& map) override;
-
  private:
   // A break runs from Show to AfterCloseAd; the callback goes on once per break.
-  bool inBreak_ = false;
-  wz::TweenPtr step_;
+  wz::NotCopied<bool> inBreak_ = false;
+  wz::NotCopied<wz::TweenPtr> step_;
 };

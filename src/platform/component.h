@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/clone.h"
 #include "platform/engine_fwd.h"
 #include "platform/object.h"
 
@@ -39,7 +40,10 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
 
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
-  // Called on the copy after the whole tree has been cloned.
+  // Called on the copy after the whole tree has been cloned. References kept
+  // as Ref remap themselves and state a copy must not take over is
+  // NotCopied (object.h); this is for a copy that must act on what it now
+  // points at (a hit zone wires itself to the copied button).
   virtual void RemapReferences(const CloneMap&) {}
 
   // Lifecycle, called by the engine for objects in a live scene.

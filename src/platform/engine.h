@@ -2,7 +2,8 @@
 // The engine: the running app that owns the scenes, the clock, the subsystems
 // and the frame loop, on a host that gives it the platform (host.h). This
 // header is also the whole engine model for the game: objects and handles,
-// components, scene objects, scenes and time come with it.
+// a clone's references, components, scene objects, scenes and time come
+// with it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/clone.h"
 #include "platform/component.h"
 #include "platform/engine_fwd.h"
 #include "platform/frame_times.h"
@@ -39,9 +41,8 @@ class Engine : public App {
   const EngineConfig& config() const { return config_; }
   const std::string& dataDir() const { return dataDir_; }
   // False when the data folder could not be made or written at start: the
-  // game then plays on without saving. saveProblem() says why.
+  // game then plays on without saving (the log says why).
   bool canSave() const { return saveProblem_.empty(); }
-  const std::string& saveProblem() const { return saveProblem_; }
   const std::string& assetsDir() const { return config_.assetsDir; }
   std::string AssetPath(const std::string& relative) const;
 

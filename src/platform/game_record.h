@@ -78,7 +78,6 @@ class GameRecord {
   bool replaying() const { return replaying_; }
   uint64_t seed() const { return seed_; }
   const std::string& language() const { return language_; }
-  const std::string& recordedBuild() const { return build_; }
   // Replays: whether the game was recorded headless (none in recordings
   // older than the question).
   std::optional<bool> recordedHeadless() const { return headless_; }
@@ -89,9 +88,6 @@ class GameRecord {
   // The recorded stand-in settings are never among them: a recording is
   // shared as a bug report, and its settings could name any folder or address.
   bool RestoreDataFolder(const std::string& dir, std::string& error) const;
-  // Replays: the stand-in settings the game was recorded with, as a text
-  // (empty: none, the defaults).
-  const std::string& recordedStandIns() const { return standIns_; }
   // Replays: the empty text when a replay on the stand-in settings of
   // `standInsFile` (empty: the defaults) runs on what the game was recorded
   // with, else a line that says which settings differ.

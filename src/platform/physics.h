@@ -73,7 +73,6 @@ class Body : public ComponentBase<Body> {
   void AddImpulse(Vec2 impulse);
   void AddForce(Vec2 force);
   Vec2 velocity() const;
-  float angularVelocity() const;  // degrees per second
   Vec2 position() const;   // the body's world position (the object's when not in the world)
   float rotation() const;  // degrees
   bool inWorld() const { return impl_ != nullptr; }

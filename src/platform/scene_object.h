@@ -75,7 +75,6 @@ class SceneObject : public Object {
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
   void SetActive(bool active);
-  bool isTemplate() const;
   // Destruction is queued, waiting for a busy walk, or under way.
   bool isDestroyed() const { return destroyPending_ || destroying_; }
 

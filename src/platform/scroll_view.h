@@ -36,7 +36,6 @@ class ScrollView : public ComponentBase<ScrollView>, public DragHandler, public 
   void SetVerticalNormalizedPosition(float position);
   // Lays the content out now (its VerticalLayout) and keeps the position within the ends.
   void RebuildLayout();
-  void StopMovement() { velocity_ = 0; }
 
   // How far the content is scrolled down from its top, canvas units.
   float scrollOffset() const;

@@ -12,8 +12,6 @@ class Slider : public ComponentBase<Slider>, public PointerHandler, public DragH
   Ref<Handle<Rect>> fillRect;    // stretched from the left end to the value
   Ref<Handle<Rect>> handleRect;  // centred on the value, along the slider's own rectangle
 
-  float minValue() const { return min_; }
-  float maxValue() const { return max_; }
   // Keeps the value inside; a value moved by the new range is reported.
   void SetRange(float min, float max);
   float value() const { return value_; }

@@ -11,4 +11,8 @@ namespace wz {
 // headers (and an Ogg file's last page); none for anything else.
 std::optional<float> SoundFileLength(const std::string& path);
 
+// What an audio device asks before it takes a file for a clip: its length,
+// or none with a warning line when the file is missing or not audio.
+std::optional<float> ClipFileLength(const std::string& path);
+
 }  // namespace wz

@@ -24,7 +24,8 @@ class TaskLane {
   virtual ~TaskLane() = default;
   // Any thread. False (the task dropped) once Stop has begun.
   virtual bool Run(std::function<void()> task) = 0;
-  // Until every task handed over before the call has run (or Stop began).
+  // Until the lane has nothing left (or Stop began): every task handed over
+  // before the call has run, and so has what those tasks handed it in turn.
   // With a limit, false when it passed first.
   virtual void WaitIdle() = 0;
   virtual bool WaitIdle(std::chrono::milliseconds limit) = 0;

@@ -116,8 +116,6 @@ void Body::AddForce(Vec2 force) {
 
 Vec2 Body::velocity() const { return impl_ ? FromB2(impl_->b->GetLinearVelocity()) : Vec2{}; }
 
-float Body::angularVelocity() const { return impl_ ? impl_->b->GetAngularVelocity() * kRadToDeg : 0; }
-
 Vec2 Body::position() const {
   if (impl_) return FromB2(impl_->b->GetPosition());
   return object() ? transform().position().xy() : Vec2{};

@@ -57,12 +57,6 @@ SceneObject* SceneObject::CreateChild(const std::string& childName) {
   return raw;
 }
 
-bool SceneObject::isTemplate() const {
-  const SceneObject* o = this;
-  while (o->parent_) o = o->parent_;
-  return o->template_;
-}
-
 Scene* SceneObject::scene() const {
   const SceneObject* o = this;
   while (o->parent_) o = o->parent_;

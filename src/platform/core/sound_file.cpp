@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/log.h"
+
 namespace wz {
 namespace {
 
@@ -79,6 +81,17 @@ std::optional<float> SoundFileLength(const std::string& path) {
     in.clear();
     length = OggLength(in, size);
   }
+  return length;
+}
+
+std::optional<float> ClipFileLength(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    log::Warning("Sound file {} not found", path);
+    return std::nullopt;
+  }
+  std::optional<float> length = SoundFileLength(path);
+  if (!length) log::Warning("Cannot decode sound file {}: neither Ogg Vorbis nor WAV", path);
   return length;
 }
 

@@ -35,16 +35,17 @@ class ThreadLane final : public TaskLane {
     return true;
   }
 
+  // Idle means nothing left at all: what a task hands to its own lane while
+  // the caller waits is waited for too, as a lane without a thread runs it in
+  // the same drain.
   void WaitIdle() override {
     std::unique_lock lock(mutex_);
-    const uint64_t target = given_;
-    idle_.wait(lock, [&] { return done_ >= target || stopping_; });
+    idle_.wait(lock, [&] { return done_ >= given_ || stopping_; });
   }
 
   bool WaitIdle(std::chrono::milliseconds limit) override {
     std::unique_lock lock(mutex_);
-    const uint64_t target = given_;
-    return idle_.wait_for(lock, limit, [&] { return done_ >= target || stopping_; });
+    return idle_.wait_for(lock, limit, [&] { return done_ >= given_ || stopping_; });
   }
 
   void Stop() override {

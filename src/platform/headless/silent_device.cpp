@@ -8,7 +8,6 @@
 
 #include "platform/headless/silent_device.h"
 #include "platform/sound_file.h"
-#include "platform/log.h"
 
 namespace wz {
 namespace {
@@ -27,16 +26,8 @@ class SilentClip : public AudioClip {
 class SilentDevice : public AudioDevice {
  public:
   AudioClipPtr Load(const std::string& path) override {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      log::Warning("Sound file {} not found", path);
-      return nullptr;
-    }
-    std::optional<float> length = SoundFileLength(path);
-    if (!length) {
-      log::Warning("Cannot decode sound file {}: neither Ogg Vorbis nor WAV", path);
-      return nullptr;
-    }
+    std::optional<float> length = ClipFileLength(path);
+    if (!length) return nullptr;
     auto clip = std::make_shared<SilentClip>(*length);
     clip->name = std::filesystem::path(path).stem().string();
     return clip;

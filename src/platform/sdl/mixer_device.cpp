@@ -123,16 +123,8 @@ class MixerDevice : public AudioDevice {
   // A file that does not look like audio is turned away here; the rest
   // decodes on the device's thread.
   AudioClipPtr Load(const std::string& path) override {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      log::Warning("Sound file {} not found", path);
-      return nullptr;
-    }
-    std::optional<float> length = SoundFileLength(path);
-    if (!length) {
-      log::Warning("Cannot decode sound file {}: neither Ogg Vorbis nor WAV", path);
-      return nullptr;
-    }
+    std::optional<float> length = ClipFileLength(path);
+    if (!length) return nullptr;
     auto clip = std::make_shared<MixerClip>(decoder_->Decode(path), *length, path);
     clip->name = std::filesystem::path(path).stem().string();
     return clip;

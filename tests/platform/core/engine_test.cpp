@@ -92,6 +92,53 @@ TEST_F(EngineTest, CloneCopiesTheTreeAndRemapsReferencesInsideIt) {
   EXPECT_EQ(trace, (std::vector<std::string>{"copy:create", "copy:enable"}));
 }
 
+// References that a clone remaps by themselves, and state a copy does not
+// take over, with no RemapReferences of its own.
+class Holder : public ComponentBase<Holder> {
+ public:
+  Ref<SceneObject*> inside;
+  Ref<Handle<SceneObject>> outside;
+  std::vector<Ref<Handle<Probe>>> probes;
+  NotCopied<bool> listening = false;
+  NotCopied<Holder*> peer = nullptr;
+  NotCopied<std::vector<int>> found;
+  int setting = 0;
+};
+
+TEST_F(EngineTest, CloneRemapsRefsAndLeavesNotCopiedStateBehind) {
+  engine->StartScene("A");
+  SceneObject* live = SceneObject::Create("live");
+  auto tmpl = SceneObject::CreateTemplate("T");
+  SceneObject* child = tmpl->CreateChild("child");
+  auto* probe = child->AddComponent<Probe>();
+  auto* h = tmpl->AddComponent<Holder>();
+  h->inside = child;
+  h->outside = live;
+  h->probes.emplace_back(probe);
+  h->probes.emplace_back(probe);
+  h->listening = true;
+  h->peer = h;
+  h->found = {1, 2};
+  h->setting = 7;
+
+  SceneObject* copy = Clone(*tmpl, nullptr);
+  auto* c = copy->GetComponent<Holder>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->inside.get(), copy->child(0)) << "a reference into the tree points at the copy";
+  EXPECT_EQ(c->outside.get(), live) << "a reference out of the tree is left alone";
+  ASSERT_EQ(c->probes.size(), 2u);
+  for (const auto& r : c->probes) EXPECT_EQ(r.get(), copy->child(0)->GetComponent<Probe>());
+  EXPECT_FALSE(c->listening);
+  EXPECT_EQ(static_cast<Holder*>(c->peer), nullptr);
+  EXPECT_TRUE(c->found.empty());
+  EXPECT_EQ(c->setting, 7) << "everything else is copied";
+  // The template keeps its own.
+  EXPECT_EQ(h->inside.get(), child);
+  EXPECT_TRUE(h->listening);
+  EXPECT_EQ(static_cast<Holder*>(h->peer), h);
+  EXPECT_EQ(h->found.size(), 2u);
+}
+
 TEST_F(EngineTest, ThreeKindsOfDestruction) {
   engine->StartScene("A");
   Handle<SceneObject> endOfFrame(SceneObject::Create("a")), later(SceneObject::Create("b")),

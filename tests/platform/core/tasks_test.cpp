@@ -45,13 +45,20 @@ TEST_P(ThreadedTaskLaneTest, TasksRunOneAtATimeInTheOrderGivenAndWhatATaskGivesC
   EXPECT_EQ(executor->threads(), GetParam().threads);
   auto lane = executor->NewLane("test");
   TaskLane* l = lane.get();
+  // Task 0 gives its task only once all three are handed over, so what it
+  // gives comes after them on either kind of lane.
+  std::atomic<bool> allGiven{false};
   for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(lane->Run([this, l, i] {
+    EXPECT_TRUE(lane->Run([this, l, i, &allGiven] {
       EXPECT_TRUE(l->OnLane());
       Ran("task " + std::to_string(i));
+      while (i == 0 && !allGiven) std::this_thread::yield();
       if (i == 0) l->Run([this] { Ran("given by task 0"); });
     }));
+  allGiven = true;
   EXPECT_FALSE(lane->OnLane());
+  // One wait covers what task 0 gave too, even when a thread starts task 0
+  // only after the wait began.
   lane->WaitIdle();
   EXPECT_EQ(Ran(), (std::vector<std::string>{"task 0", "task 1", "task 2", "given by task 0"}));
   EXPECT_TRUE(lane->WaitIdle(std::chrono::milliseconds(100)));
