@@ -327,8 +327,9 @@ TEST_F(ThreadedOnlineClientTest, EveryRequestIsAnsweredOnceAndAHostileAnswerIsRe
     engine->Advance(0.5f);
     EXPECT_EQ(answers, 3) << "each answered once";
     for (RequestStatus s : statuses) EXPECT_NE(s, RequestStatus::Success);
-    if (c.status == 200)
+    if (c.status == 200) {
       EXPECT_EQ(log.Count("it is refused"), 3u) << "one line a refused answer";
+    }
   }
 }
 
