@@ -22,6 +22,8 @@ class ServerProcess {
     std::ofstream(folder_ + "/server.json") << config;
   }
   ~ServerProcess() { Kill(); }
+  // Where it listens from its next start ("127.0.0.1:0": a free port each time).
+  void Listen(std::string address) { listen_ = std::move(address); }
 
   // Starts the program and waits until it says where it listens.
   void Start() {
@@ -34,7 +36,7 @@ class ServerProcess {
       dup2(log, 2);
       close(out[0]);
       execl(WOBBLE_SERVER_BINARY, WOBBLE_SERVER_BINARY, "--config", (folder_ + "/server.json").c_str(), "--db",
-            database_.c_str(), "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+            database_.c_str(), "--listen", listen_.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -78,6 +80,7 @@ class ServerProcess {
   }
 
   std::string database_, folder_;
+  std::string listen_ = "127.0.0.1:0";
   pid_t pid_ = -1;
   uint16_t port_ = 0;
   std::thread reader_;

@@ -1,14 +1,17 @@
 #pragma once
-// GET requests over HTTP, for the platform's own clients (the stand-ins, a
+// Requests over HTTP, for the platform's own clients (the stand-ins, the
 // client of our server), not the game: the game asks through web.h. A host
 // gives one client for all of them. Only http, https and file addresses are
-// fetched, and a redirect may lead only to http or https; the body is capped
+// fetched, and a redirect may lead only to http or https (a request with
+// headers of its own or another method than GET is never redirected, so a
+// token never reaches another address); the body is capped
 // and every transfer has a time limit. A cancelled transfer, or every
 // transfer when the client stops, ends at once, never waiting for a slow
 // server.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace wz {
 
@@ -26,6 +29,9 @@ struct HttpResult {
 
 struct HttpRequest {
   std::string url;
+  std::string method = "GET";        // GET, POST, PUT or DELETE
+  std::vector<std::string> headers;  // "Name: value" lines
+  std::string body;                  // sent when not empty, or when the method is POST or PUT
   double timeoutSeconds = 10;
   long long maxBytes = 1 << 20;
   // Called once when the transfer ends, on a thread of the client (hand it

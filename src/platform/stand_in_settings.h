@@ -85,6 +85,14 @@ struct StandInSettings {
     bool operator==(const GamesServices&) const = default;
   } gamesServices;
 
+  // The client of our own server (online/): with an address it answers for
+  // the games services and the remote settings instead of the stand-ins.
+  struct Online {
+    std::string serverUrl;  // "http://HOST:PORT" or "https://..."; empty: the build's, else none
+    double timeoutSeconds = 10.0;  // each request's limit (the internet check keeps its own)
+    bool operator==(const Online&) const = default;
+  } online;
+
   bool operator==(const StandInSettings&) const = default;
 
   // Reads a settings text over the defaults. Every key that is unknown, of

@@ -148,6 +148,9 @@ const std::vector<Key>& Keys() {
        [](S& s, const json& v) { return Flag(s.gamesServices.networkLoss, v); }},
       {"gamesServices", "latencySeconds",
        [](S& s, const json& v) { return Number(s.gamesServices.latencySeconds, v, 0, 60); }},
+      {"online", "serverUrl", [](S& s, const json& v) { return Text(s.online.serverUrl, v); }},
+      {"online", "timeoutSeconds",
+       [](S& s, const json& v) { return Number(s.online.timeoutSeconds, v, 0.05, 600); }},
   };
   return keys;
 }

@@ -19,11 +19,18 @@
 #include "platform/local/stand_ins.h"
 #include "platform/log.h"
 #include "platform/net/http_worker.h"
+#include "platform/online/online_games_services.h"
+#include "platform/online/online_remote_settings.h"
 #include "platform/sdl/mixer_device.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/window_state.h"
+#include "platform/time.h"
+
+#ifndef WOBBLE_SERVER_URL
+#define WOBBLE_SERVER_URL ""
+#endif
 
 namespace wz {
 
@@ -59,12 +66,32 @@ void DesktopHost::SetScreenNeverSleeps(bool on) { sdl::SetScreenSaver(!on); }
 std::string DesktopHost::SystemLanguage() const { return sdl::PreferredLanguage(); }
 
 void DesktopHost::OpenServices(const HostStart& start) {
-  // The local stand-ins answer for every service; a client of a real
-  // service takes a stand-in's place here, chosen from the settings.
+  // The local stand-ins answer for every service; the client of our server
+  // takes the games services' and the remote settings' place when an
+  // address is set: the stand-ins' "online.serverUrl", else the build's
+  // WOBBLE_SERVER_URL (both empty by default: nothing is sent anywhere).
   standIns_ = std::make_unique<local::StandIns>(start.config, start.dataDir, *executor_, http_);
   services_.ads = &standIns_->ads();
   services_.gamesServices = &standIns_->gamesServices();
   services_.remoteSettings = &standIns_->remoteSettings();
+  const auto& online = standIns_->settings().online;
+  const std::string address = online.serverUrl.empty() ? std::string(WOBBLE_SERVER_URL) : online.serverUrl;
+  if (!address.empty()) {
+    std::string why;
+    const std::string server = online::OnlineGamesServices::CheckedServer(address, why);
+    if (server.empty()) {
+      log::Error("The server address \"{}\" {}; the games services stay on this device", address, why);
+    } else {
+      online::OnlineGamesServices::Options options{server, online.timeoutSeconds, start.dataDir, start.canSave};
+      onlineGames_ =
+          std::make_unique<online::OnlineGamesServices>(options, http_, executor_->NewLane("online games services"));
+      onlineRemote_ = std::make_unique<online::OnlineRemoteSettings>(
+          server, online.timeoutSeconds, standIns_->settings().remoteSettings.probeTimeoutSeconds, http_);
+      services_.gamesServices = onlineGames_.get();
+      services_.remoteSettings = onlineRemote_.get();
+      log::Info("Games services and remote settings: the server at {}", server);
+    }
+  }
   services_.store = &standIns_->store();
   services_.embedder = &standIns_->store();
   services_.web = &standIns_->web();
@@ -76,12 +103,14 @@ void DesktopHost::OpenServices(const HostStart& start) {
 void DesktopHost::Tick() {
   executor_->RunReady();
   standIns_->Tick();
+  if (onlineGames_) onlineGames_->Tick(Time::unscaledTimeExact());
 }
 
 void DesktopHost::KeepInStep(bool advertsCloseThemselves) { standIns_->KeepInStep(advertsCloseThemselves); }
 
 void DesktopHost::Stop() {
-  // The stand-ins' threads end first (a transfer under way is cut off).
+  // The clients' and stand-ins' threads end first (a transfer under way is cut off).
+  if (onlineGames_) onlineGames_->Stop();
   if (standIns_) standIns_->Stop();
   http_->Stop();
 }

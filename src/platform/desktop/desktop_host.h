@@ -17,6 +17,10 @@ class SdlWindow;
 namespace local {
 class StandIns;
 }
+namespace online {
+class OnlineGamesServices;
+class OnlineRemoteSettings;
+}
 }  // namespace wz
 
 namespace wz::desktop {
@@ -45,6 +49,9 @@ class DesktopHost : public Host {
   // The window (none headless) and the stand-ins (once open), for tests.
   SdlWindow* sdlWindow() { return window_.get(); }
   local::StandIns& standIns() { return *standIns_; }
+  // The client of our server, when an address is set (else the stand-ins answer).
+  online::OnlineGamesServices* onlineGames() { return onlineGames_.get(); }
+  online::OnlineRemoteSettings* onlineRemoteSettings() { return onlineRemote_.get(); }
 
  protected:
   // Lanes on threads and libcurl, unless told otherwise (a test runs the
@@ -61,6 +68,8 @@ class DesktopHost : public Host {
   std::unique_ptr<AudioDevice> audio_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<local::StandIns> standIns_;
+  std::unique_ptr<online::OnlineGamesServices> onlineGames_;
+  std::unique_ptr<online::OnlineRemoteSettings> onlineRemote_;
   std::unique_ptr<DesktopDevice> device_;
   Services services_;
 };

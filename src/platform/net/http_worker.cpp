@@ -33,12 +33,13 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-void Configure(CURL* h, const std::string& url, double timeoutSeconds, Sink& sink, char* errorBuffer) {
+void Configure(CURL* h, const std::string& url, double timeoutSeconds, Sink& sink, char* errorBuffer,
+               bool redirects = true) {
   long timeoutMs = std::max(1L, std::lround(timeoutSeconds * 1000));
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https,file");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, redirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -80,7 +81,23 @@ struct HttpWorker::Transfer {
   Sink sink;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
   std::atomic<bool> cancelled{false};
+  ~Transfer() { curl_slist_free_all(headers); }
+
+  // The method, the headers and the body: a plain GET is all a stand-in asks.
+  void Configure() {
+    const HttpRequest& r = request;
+    const bool plain = r.method == "GET" && r.headers.empty() && r.body.empty();
+    net::Configure(easy, r.url, r.timeoutSeconds, sink, errorBuffer, plain);
+    for (const std::string& line : r.headers) headers = curl_slist_append(headers, line.c_str());
+    if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (r.method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    if (!r.body.empty() || r.method == "POST" || r.method == "PUT") {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
+      curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
+    }
+  }
 };
 
 uint64_t HttpWorker::Start(HttpRequest request) {
@@ -139,7 +156,7 @@ void HttpWorker::Loop() {
       if (stopping_) break;
       for (auto& t : incoming_) {
         t->easy = curl_easy_init();
-        Configure(t->easy, t->request.url, t->request.timeoutSeconds, t->sink, t->errorBuffer);
+        t->Configure();
         curl_easy_setopt(t->easy, CURLOPT_PRIVATE, t.get());
         curl_multi_add_handle(multi, t->easy);
         active.push_back(t);
