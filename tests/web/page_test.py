@@ -181,11 +181,13 @@ class ScreenTest(harness.PageTest):
         page.wait_for(RUNNING)
         self.assert_backing(page, PHONE)
         self.assertEqual(page.evaluate("[demo.windowW, demo.windowH]"), [PHONE[0], PHONE[1]])
-        # The phone turned: a resize.
-        page.emulate_phone(PHONE[1], PHONE[0], PHONE[2], landscape=True)
-        self.assert_backing(page, (PHONE[1], PHONE[0], PHONE[2]))
-        self.shot(page, "landscape.png")
         # Only the density changes (another screen, a zoom): no resize comes.
+        page.emulate_phone(PHONE[0], PHONE[1], 3)
+        self.assert_backing(page, (PHONE[0], PHONE[1], 3))
+        # The phone turned: a resize.
+        page.emulate_phone(PHONE[1], PHONE[0], 3, landscape=True)
+        self.assert_backing(page, (PHONE[1], PHONE[0], 3))
+        self.shot(page, "landscape.png")
         page.emulate_phone(PHONE[0], PHONE[1], 3)
         self.assert_backing(page, (PHONE[0], PHONE[1], 3))
         self.shot(page, "phone-dpr3.png")

@@ -193,18 +193,15 @@
   layout();
 
   // --- the browser's own gestures are kept off the game ---------------------
+  // Scrolling, zoom by pinch or double tap and text selection are off in
+  // the style sheet (touch-action, user-select); the long-press and right-
+  // click menu is cancelled here. Safari also pinches through gesture events
+  // of its own and bounces a page that a finger drags: both are cancelled.
   function prevent(e) { e.preventDefault(); }
   document.addEventListener('contextmenu', prevent);
-  document.addEventListener('selectstart', prevent);
-  document.addEventListener('dragstart', prevent);
-  document.addEventListener('dblclick', prevent, { passive: false });
-  // Safari's own pinch events; and a finger moving anywhere never scrolls or
-  // bounces the page (the canvas takes touches itself).
   document.addEventListener('gesturestart', prevent, { passive: false });
   document.addEventListener('gesturechange', prevent, { passive: false });
   document.addEventListener('touchmove', function (e) { if (e.cancelable) e.preventDefault(); }, { passive: false });
-  // Ctrl + wheel zooms a desktop page.
-  document.addEventListener('wheel', function (e) { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
 
   // --- keys -----------------------------------------------------------------
   // F11 and Alt+Enter toggle full screen, as in the desktop window; the
