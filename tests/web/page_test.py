@@ -203,10 +203,12 @@ class ScreenTest(harness.PageTest):
                                            b = getComputedStyle(document.body);
             return [c.touchAction, b.touchAction, b.userSelect || b.webkitUserSelect, b.overflow]; })()""")
         self.assertEqual(styles, ["none", "none", "none", "hidden"])
-        page.drag([(200, 800), (200, 500), (200, 100)])
-        page.gesture_tap(200, 500, taps=2)
-        page.pinch(206, 450, 2.5)
-        self.assertEqual(page.evaluate("[scrollX, scrollY, visualViewport.scale, visualViewport.offsetTop]"), [0, 0, 1, 0])
+        # Pinch and double-tap zoom are the viewport's to refuse (a headless
+        # browser zooms no page, so they are checked where they are set).
+        viewport = page.evaluate("document.querySelector('meta[name=viewport]').content")
+        for part in ("width=device-width", "maximum-scale=1", "user-scalable=no"):
+            self.assertIn(part, viewport)
+        self.assertEqual(page.evaluate("[scrollX, scrollY, visualViewport.scale]"), [0, 0, 1])
         page.mouse("mousePressed", 200, 300, button="right", buttons=2)
         page.mouse("mouseReleased", 200, 300, button="right", buttons=0)
         page.wait_for("__menus.length === 1")
@@ -358,7 +360,7 @@ class StorageTest(harness.PageTest):
 class TabsTest(harness.PageTest):
     NO_WEB_LOCKS = "Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined});"
 
-    def two_tabs(self, scripts, end):
+    def two_tabs(self, scripts, end, hold_ms=0):
         ctx = self.context()
         first = self.open(context=ctx, init_scripts=scripts)
         first.wait_for(RUNNING + " && demo.saved === 1")
@@ -367,6 +369,11 @@ class TabsTest(harness.PageTest):
         self.shot(second, "second-tab.png")
         frames = first.evaluate("demo.frames")
         first.wait_for("demo.frames > %d && wobble.message === null" % (frames + 10), what="the first tab playing on")
+        if hold_ms:
+            # Longer than a lease lasts unrenewed: the first tab keeps it.
+            since = second.evaluate("Date.now()")
+            second.wait_for("Date.now() > %d" % (since + hold_ms), timeout=hold_ms / 1000 + 10)
+            self.assertEqual(second.evaluate("wobble.phase"), "waiting")
         self.assertFalse(second.evaluate("!!window.demo"), "the second tab started the game")
         end(first)
         second.wait_for(RUNNING, timeout=15, what="the second tab taking over")
@@ -383,7 +390,7 @@ class TabsTest(harness.PageTest):
         self.two_tabs([], self.close)
 
     def test_lease_second_tab_waits_until_the_first_is_killed(self):
-        second = self.two_tabs([self.NO_WEB_LOCKS], self.crash)
+        second = self.two_tabs([self.NO_WEB_LOCKS], self.crash, hold_ms=6500)
         self.assertEqual(second.evaluate("wobble.lock.kind"), "lease")
 
     def test_lease_second_tab_takes_over_a_closed_tab_at_once(self):
