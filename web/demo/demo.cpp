@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,14 @@ struct State {
 
 State g;
 
+// Rendered texts, kept until the output changes size.
+struct TextPicture {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+};
+std::map<std::pair<std::string, int>, TextPicture> gTexts;
+int gTextsFor = 0;
+
 Picture PictureIn(int w, int h) {
   Picture p;
   p.scale = std::min(w / kRefW, h / kRefH);
@@ -80,15 +90,25 @@ void Fill(const Picture& p, float x, float y, float w, float h, Uint32 rgb) {
 
 void Text(const Picture& p, const std::string& s, float cx, float y, float size, Uint32 rgb) {
   if (!g.font || s.empty()) return;
-  TTF_SetFontSize(g.font, std::max(1, static_cast<int>(size * p.scale)));
-  SDL_Color c{Uint8(rgb >> 16), Uint8((rgb >> 8) & 0xFF), Uint8(rgb & 0xFF), 255};
-  SDL_Surface* surf = TTF_RenderUTF8_Blended(g.font, s.c_str(), c);
-  if (!surf) return;
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(g.renderer, surf);
-  SDL_FRect r{p.x + cx * p.scale - surf->w / 2.0f, p.y + y * p.scale, float(surf->w), float(surf->h)};
-  SDL_RenderCopyF(g.renderer, tex, nullptr, &r);
-  SDL_DestroyTexture(tex);
-  SDL_FreeSurface(surf);
+  const int px = std::max(1, static_cast<int>(size * p.scale));
+  if (gTextsFor != static_cast<int>(p.scale * 10000)) {
+    for (auto& [key, t] : gTexts) SDL_DestroyTexture(t.texture);
+    gTexts.clear();
+    gTextsFor = static_cast<int>(p.scale * 10000);
+  }
+  TextPicture& t = gTexts[{s, px}];
+  if (!t.texture) {
+    TTF_SetFontSize(g.font, px);
+    SDL_Color c{Uint8(rgb >> 16), Uint8((rgb >> 8) & 0xFF), Uint8(rgb & 0xFF), 255};
+    SDL_Surface* surf = TTF_RenderUTF8_Blended(g.font, s.c_str(), c);
+    if (!surf) return;
+    t.texture = SDL_CreateTextureFromSurface(g.renderer, surf);
+    t.w = surf->w;
+    t.h = surf->h;
+    SDL_FreeSurface(surf);
+  }
+  SDL_FRect r{p.x + cx * p.scale - t.w / 2.0f, p.y + y * p.scale, float(t.w), float(t.h)};
+  SDL_RenderCopyF(g.renderer, t.texture, nullptr, &r);
 }
 
 void Marker(const Picture& p, float x, float y, Uint32 rgb) {
@@ -168,6 +188,7 @@ void AudioCallback(void*, Uint8* stream, int len) {
 }
 
 void Frame() {
+  const double started = emscripten_get_now();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -214,6 +235,8 @@ void Frame() {
   ++g.frames;
   Draw();
   Publish();
+  // The frame's own work, for the page's frame figures.
+  EM_ASM({ wobble.perf.record($0); }, emscripten_get_now() - started);
 }
 
 int ReadVisits() {
