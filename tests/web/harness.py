@@ -49,12 +49,12 @@ def site():
     return _site
 
 
-def start_server(folder, command=None):
+def start_server(folder, command=None, env=None):
     """Starts a server of folder on 127.0.0.1 (web/serve.py unless another
     command is given, which must print an http://127.0.0.1:PORT/ address) and
     returns (process, url)."""
     cmd = command or ["/usr/bin/python3", SERVE, folder, "--port", "0"]
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     seen = []
     for line in proc.stdout:
         seen.append(line)

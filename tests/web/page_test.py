@@ -349,6 +349,18 @@ class StorageTest(harness.PageTest):
         self.assertEqual(page.evaluate("demo.visits"), 4)
         self.assertEqual(page.evaluate("wobble.store.kind"), "idb")
 
+    def test_leaving_keeps_what_was_written_last(self):
+        ctx = self.context()
+        page = self.open(context=ctx)
+        page.wait_for(RUNNING + " && demo.saved === 1")
+        page.evaluate("Module.FS.writeFile('/save/demo/last.txt', 'kept'); wobble.leave()", await_promise=True)
+        self.assertEqual(page.evaluate("[wobble.message, wobble.phase]"), ["goodbye", "stopped"])
+        self.shot(page, "goodbye.png")
+        self.close(page)
+        page = self.open(context=ctx)
+        page.wait_for(RUNNING)
+        self.assertEqual(page.evaluate("Module.FS.readFile('/save/demo/last.txt', {encoding: 'utf8'})"), "kept")
+
     def test_another_profile_starts_afresh(self):
         page = self.open()
         page.wait_for(RUNNING + " && demo.saved === 1")
@@ -400,13 +412,29 @@ class TabsTest(harness.PageTest):
 
 
 class OutFolderTest(harness.PageTest):
+    """./wobble web itself: it serves on the loopback address, and --out
+    writes a folder that other servers serve."""
+
+    def wobble_env(self):
+        env = dict(os.environ)
+        env["WOBBLE_WEB_BUILD_DIR"] = os.path.dirname(harness.site())
+        return env
+
+    def test_wobble_web_prints_its_address_and_serves_the_page(self):
+        server, url = harness.start_server(None, [os.path.join(ROOT, "wobble"), "web", "--port", "0"],
+                                           env=self.wobble_env())
+        try:
+            page = self.open(url=url)
+            page.wait_for(RUNNING + " && demo.saved === 1")
+        finally:
+            harness.stop_server(server)
+        self.assertEqual(server.returncode, 0)
+
     def test_the_out_folder_plays_from_a_plain_static_server(self):
         out = tempfile.mkdtemp(prefix="wobble-out-")
         try:
             folder = os.path.join(out, "zoo")
-            env = dict(os.environ)
-            env["WOBBLE_WEB_BUILD_DIR"] = os.path.dirname(harness.site())
-            done = subprocess.run([os.path.join(ROOT, "wobble"), "web", "--out", folder], env=env,
+            done = subprocess.run([os.path.join(ROOT, "wobble"), "web", "--out", folder], env=self.wobble_env(),
                                   capture_output=True, text=True, timeout=600)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
             names = sorted(os.listdir(folder))
