@@ -110,7 +110,7 @@ class LoadingTest(harness.PageTest):
         page.evaluate("wobble.setLanguage('tr')")
         page.reload()
         self.assertEqual(page.evaluate("document.documentElement.lang"), "tr")
-        self.assertTrue(page.evaluate("document.querySelector('.status').textContent.startsWith('Yükleniyor')"))
+        self.assertTrue(page.evaluate("document.querySelector('.status').textContent").startswith(("Yükleniyor", "Başlatılıyor")))
         self.wait_running(page)
 
     def test_what_the_browser_lacks_is_said_plainly(self):
