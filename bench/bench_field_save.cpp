@@ -12,7 +12,8 @@
 #include "bench_run.h"
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "headless_game.h"
@@ -56,7 +57,7 @@ Game& TheGame() {
 GameFieldStorage& TheFilledField() {
   TheGame().Fill();
   GameFieldStorage& storage = *GameManager::Instance->gameFieldStorage;
-  storage.SetGameField(GameManager::Instance->gameController->FieldSnapshot());
+  storage.SetGameField(GameManager::Instance->gameController->field->FieldSnapshot());
   return storage;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench_run.h"
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "full_field.h"
 #include "core/game_manager.h"
 #include "gameplay/bot.h"

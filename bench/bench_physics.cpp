@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "bench_run.h"
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "core/game_manager.h"
 #include "full_field.h"
 #include "gameplay/game_controller.h"
+#include "platform/host.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -114,7 +115,7 @@ class GameField {
     c.audio = false;
     c.dataDir = dir_.string();
     c.seed = 1;
-    engine_ = std::make_unique<Engine>(c);
+    engine_ = std::make_unique<Engine>(c, MakeHost(c));
     // Built by the scene builder, as the game builds its scenes: every shape
     // has its size before it enters the world.
     SceneManager::Register("Bench", 0, [this, animals](Scene&) { Build(animals); });

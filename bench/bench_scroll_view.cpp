@@ -7,7 +7,7 @@
 
 #include "collection/map_window.h"
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "headless_game.h"
 #include "platform/engine.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "gameplay/bot.h"
 #include "platform/display.h"
 #include "platform/engine.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "core/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"

@@ -3,9 +3,7 @@
 // network. The database is SQLite in memory with one signed-in device, so
 // inputs that carry its token reach the signed-in paths too.
 //
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DWOBBLE_FUZZ=ON -DWOBBLE_BUILD_TESTS=OFF -DWOBBLE_BUILD_BENCH=OFF
-//   cmake --build build-fuzz -j3 --target fuzz_server_request
-//   build-fuzz/server/fuzz_server_request -max_len=8192 fuzz/corpus/server_request
+//   ./wobble fuzz server_request 60        (README, "Fuzzing")
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 # - The fonts become links to the same files of Debian's fonts-dejavu-core
 #   (which the package depends on), as Debian keeps one copy of a font; their
 #   copyright is in the package's own copyright file and in that package's.
-# - The program loses its .comment section (compiler versions), as Debian's
-#   own packaging strips it.
+# - The programs lose their .comment section (compiler versions), as
+#   Debian's own packaging strips it.
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 # Each package's files sit in a folder of their component (game/usr/...).
 file(GLOB fonts "${root}/*/*/share/wobble-zoo/fonts/DejaVuSans*.ttf")
@@ -25,7 +25,7 @@ foreach(font ${fonts})
   file(REMOVE ${dir}/COPYRIGHT)
 endforeach()
 
-file(GLOB programs "${root}/*/*/games/wobble")
+file(GLOB programs "${root}/*/*/games/wobble" "${root}/*/*/bin/wobble-server")
 foreach(program ${programs})
   execute_process(COMMAND objcopy --remove-section=.comment ${program} RESULT_VARIABLE failed)
   if(failed)

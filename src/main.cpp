@@ -17,17 +17,17 @@
 #include <optional>
 #include <random>
 
-#include "core/app_startup.h"
+#include "app/app_startup.h"
+#include "app/windows_on_demand.h"
 #include "core/game_manager.h"
-#include "core/help_formatter.h"
 #include "gameplay/bot.h"
 #include "gameplay/game_controller.h"
-#include "gameplay/windows_on_demand.h"
 #include "persistence/save_inspector.h"
 #include "platform/data_folder.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/game_record.h"
+#include "platform/help_formatter.h"
 #include "platform/install_layout.h"
 #include "platform/log.h"
 #include "platform/temporary_folder.h"
@@ -183,7 +183,7 @@ int RunGame(wz::EngineConfig config, Run run) {
 int main(int argc, char** argv) {
   CLI::App app{"Wobble Zoo: a soft-body merge game. With no options the game opens in a window."};
   // Set first: the subcommands take the formatter they are made with.
-  app.formatter(std::make_shared<HelpFormatter>());
+  app.formatter(std::make_shared<wz::HelpFormatter>());
   app.set_help_flag("-h,--help", "Show this help");
   app.set_version_flag("--version", std::string("wobble ") + WOBBLE_VERSION, "Show the version");
   std::string dataDir, assetsDir, screenshot, standIns;

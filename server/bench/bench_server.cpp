@@ -6,7 +6,9 @@
 // is answered) and reports requests a second and the p50/p99 latency. The
 // commit case at the game's own rate sends each player's commit every 0.4 s
 // (2.5 a second, a player merging fast) for a fixed time and reports the rate
-// held. PostgreSQL runs durable (fsync on), as a deployment does.
+// held; the game's load adds a board read a second for every player on top
+// of that and reports both. PostgreSQL runs durable (fsync on), as a
+// deployment does, and SQLite waits for the disk at every commit.
 //
 //   build/server/bench_server                      every case
 //   build/server/bench_server --benchmark_filter=Sqlite
@@ -71,21 +73,27 @@ struct Load {
 struct Figures {
   double seconds = 0;
   size_t requests = 0, failures = 0;
-  double offered = 0;  // paced runs: the requests the players' pace asks for in the time
+  double paceSeconds = 0;  // paced runs: how long the players kept their pace
+  int64_t asked = 0;       // paced runs: the requests the players' pace asks for in that time
   std::vector<float> ms;
 };
 
 class Client : public std::enable_shared_from_this<Client> {
  public:
   Client(asio::io_context& ioc, tcp::endpoint ep, int player, Load& load, std::atomic<int64_t>& budget,
-         std::vector<float>& ms, std::atomic<size_t>& failures, double intervalMs, std::chrono::steady_clock::time_point end)
+         std::vector<float>& ms, std::atomic<size_t>& failures, std::atomic<int64_t>& asked, double intervalMs,
+         std::chrono::steady_clock::time_point end)
       : stream_(ioc), timer_(ioc), ep_(ep), player_(player), load_(load), budget_(budget), ms_(ms), failures_(failures),
-        intervalMs_(intervalMs), end_(end) {}
+        asked_(asked), intervalMs_(intervalMs), end_(end) {}
 
   void Start(std::chrono::steady_clock::duration delay) {
     stream_.async_connect(ep_, [self = shared_from_this(), delay](beast::error_code ec) {
       if (ec) return ++self->failures_, void();
       self->next_ = std::chrono::steady_clock::now() + delay;
+      // What this player asks for at its pace from here to the end.
+      if (self->intervalMs_ > 0 && self->next_ < self->end_)
+        self->asked_ += int64_t(std::ceil(std::chrono::duration<double, std::milli>(self->end_ - self->next_).count() /
+                                          self->intervalMs_));
       self->Wait();
     });
   }
@@ -132,6 +140,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::atomic<int64_t>& budget_;
   std::vector<float>& ms_;
   std::atomic<size_t>& failures_;
+  std::atomic<int64_t>& asked_;
   double intervalMs_;
   std::chrono::steady_clock::time_point end_, next_, sent_;
   beast::flat_buffer buffer_;
@@ -146,19 +155,18 @@ Figures Drive(const std::vector<uint16_t>& ports, int players, Load& load, int64
   const int threads = 4;
   std::vector<std::unique_ptr<asio::io_context>> iocs;
   std::vector<std::vector<float>> ms(threads);
-  std::atomic<int64_t> budget{requests};
+  std::atomic<int64_t> budget{requests}, asked{0};
   std::atomic<size_t> failures{0};
   auto start = std::chrono::steady_clock::now();
   auto end = start + std::chrono::microseconds(int64_t(seconds * 1e6));
   for (int t = 0; t < threads; ++t) iocs.push_back(std::make_unique<asio::io_context>());
   std::mt19937 rng(1);
-  double offered = 0;
   for (int p = 0; p < players; ++p) {
     int t = p % threads;
     tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), ports[size_t(p) % ports.size()]);
     auto delay = intervalMs > 0 ? std::chrono::microseconds(rng() % int64_t(intervalMs * 1000)) : std::chrono::microseconds(0);
-    if (intervalMs > 0) offered += std::ceil((seconds * 1e6 - double(delay.count())) / (intervalMs * 1000));
-    std::make_shared<Client>(*iocs[size_t(t)], ep, p, load, budget, ms[size_t(t)], failures, intervalMs, end)->Start(delay);
+    std::make_shared<Client>(*iocs[size_t(t)], ep, p, load, budget, ms[size_t(t)], failures, asked, intervalMs, end)
+        ->Start(delay);
   }
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) pool.emplace_back([&, t] { iocs[size_t(t)]->run(); });
@@ -168,20 +176,25 @@ Figures Drive(const std::vector<uint16_t>& ports, int players, Load& load, int64
   for (auto& v : ms) f.ms.insert(f.ms.end(), v.begin(), v.end());
   f.requests = f.ms.size();
   f.failures = failures;
-  f.offered = offered;
+  if (intervalMs > 0) {
+    f.asked = asked;
+    f.paceSeconds = seconds;
+  }
   return f;
 }
 
-void Report(benchmark::State& state, Figures f) {
-  state.SetIterationTime(f.seconds);
+// Requests a second and latency; for a paced run the rate is over the time
+// the players kept their pace, and kept_% the share of what they asked for
+// in it that was answered. `prefix` names the figures of one of two loads.
+void Report(benchmark::State& state, Figures f, const std::string& prefix = "") {
+  if (prefix.empty()) state.SetIterationTime(f.seconds);
   std::sort(f.ms.begin(), f.ms.end());
   auto pct = [&](double q) { return f.ms.empty() ? 0.0 : double(f.ms[size_t(q * double(f.ms.size() - 1))]); };
-  state.counters["req/s"] = double(f.requests) / f.seconds;
-  state.counters["p50_ms"] = pct(0.50);
-  state.counters["p99_ms"] = pct(0.99);
-  state.counters["failed"] = double(f.failures);
-  // A paced run: the share of what the players asked for that was answered in the time.
-  if (f.offered > 0) state.counters["kept_%"] = 100.0 * double(f.requests) / f.offered;
+  state.counters[prefix + "req/s"] = double(f.requests) / (f.paceSeconds > 0 ? f.paceSeconds : f.seconds);
+  state.counters[prefix + "p50_ms"] = pct(0.50);
+  state.counters[prefix + "p99_ms"] = pct(0.99);
+  state.counters[prefix + "failed"] = double(f.failures);
+  if (f.asked > 0) state.counters[prefix + "kept_%"] = 100.0 * double(f.requests) / double(f.asked);
 }
 
 // --- the servers -------------------------------------------------------------
@@ -195,7 +208,8 @@ Config BenchConfig() {
   c.maxConnections = 100000;
   c.threads = 4;
   c.workers = 64;
-  c.databaseConnections = 64;
+  c.readWorkers = 16;
+  c.databaseConnections = 80;
   return c;
 }
 
@@ -287,6 +301,20 @@ std::unique_ptr<Deployment> Deploy(bool postgres, int serverCount, bool sqliteFu
   return d;
 }
 
+// Each case starts from a database at rest: what the cases before left
+// (dead row versions, dirty pages, log not yet checkpointed) is cleaned up
+// first, so a case's figures do not depend on the cases before it or on
+// when a background clean-up happens to start.
+void Settle(Deployment& d) {
+  auto c = d.storages[0]->pool().Acquire();
+  if (c->dialect() == sql::Dialect::Postgres) {
+    c->Exec("VACUUM");
+    c->Exec("CHECKPOINT");
+  } else {
+    c->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+}
+
 Deployment& Get(const std::string& which) {
   static std::map<std::string, std::unique_ptr<Deployment>> all;
   if (!all.count(which)) {
@@ -296,6 +324,7 @@ Deployment& Get(const std::string& which) {
                  : which == "Postgres"             ? Deploy(true, 1)
                                                    : Deploy(true, 2);
   }
+  Settle(*all[which]);
   return *all[which];
 }
 
@@ -408,6 +437,34 @@ void CommitAtTheGamesRate(benchmark::State& state, const std::string& which) {
   }
 }
 
+// The game's own load on one deployment: every player commits at the
+// game's rate and, at once, opens the leaderboard once a second (the top ten
+// and its own rows in turn), each on a connection of its own. The board
+// reads' latency is the one players see while the commits go on.
+void GameLoad(benchmark::State& state, const std::string& which) {
+  Deployment& d = Get(which);
+  static const std::string bundle = Bundle();
+  Load commits = CommitLoad(d, bundle);
+  std::vector<int> turn(kPlayers, 0);
+  Load reads;
+  reads.next = [&](int p, auto& r) {
+    r.method(http::verb::get);
+    r.target(turn[size_t(p)]++ % 2 ? "/v1/leaderboards/board/scores?top=10&around=0"
+                                   : "/v1/leaderboards/board/scores?top=0&around=3");
+    SetAuth(r, d.players[size_t(p)]);
+  };
+  reads.seen = [](int, auto&) {};
+  for (auto _ : state) {
+    Figures board;
+    std::thread readers([&] { board = Drive(d.ports, kPlayers, reads, INT64_MAX, 1000.0, 8.0); });
+    Figures commit = Drive(d.ports, kPlayers, commits, INT64_MAX, 400.0, 8.0);
+    readers.join();
+    state.SetIterationTime(std::max(commit.seconds, board.seconds));
+    Report(state, commit, "commit_");
+    Report(state, board, "board_");
+  }
+}
+
 #ifdef WOBBLE_BENCH_HTTPLIB
 // The HTTP layer alone: our Beast front against cpp-httplib's server with
 // the same answer, 2 000 kept-alive connections at once.
@@ -452,7 +509,8 @@ BENCHMARK_CAPTURE(HttpLayer, Httplib, false)->Iterations(1)->UseManualTime()->Un
   BENCHMARK_CAPTURE(RankAround, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);       \
   BENCHMARK_CAPTURE(BoardAtPlayersPace, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond); \
   BENCHMARK_CAPTURE(Commit, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);           \
-  BENCHMARK_CAPTURE(CommitAtTheGamesRate, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
+  BENCHMARK_CAPTURE(CommitAtTheGamesRate, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond); \
+  BENCHMARK_CAPTURE(GameLoad, which, #which)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
 
 CASES(Sqlite);
 // SQLite without waiting for the disk at each commit (sqliteSynchronousFull false).

@@ -16,7 +16,6 @@ using Json = wz::json::Json;  // ordered keys, written compactly, as the game's 
 
 constexpr int64_t kMaxPlayedTimeMs = 100LL * 365 * 24 * 3600 * 1000;
 constexpr size_t kMaxDescriptionBytes = 256;
-constexpr int kMaxTop = 50, kMaxAround = 25;
 
 // --- answers ---
 
@@ -501,8 +500,8 @@ Response Api::Dispatch(const Request& rq) {
     if (!Contains(config_.leaderboards, board)) return mine(Fail(404, "not_found", "no such leaderboard"));
     if (seg.size() == 4 && seg[3] == "scores") {
       if (m != "GET") return mine(notAllowed("GET"));
-      auto top = QueryInt(query, "top", 10, kMaxTop);
-      auto around = QueryInt(query, "around", 3, kMaxAround);
+      auto top = QueryInt(query, "top", 10, Storage::kMaxTop);
+      auto around = QueryInt(query, "around", 3, Storage::kMaxAround);
       if (!top || !around) return mine(BadRequest("top is 0 to 50 and around 0 to 25"));
       BoardView v = storage_.LoadBoard(board, me, *top, *around);
       Json j = Json::object();

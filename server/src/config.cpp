@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,10 +46,21 @@ void Strings(const nlohmann::json& j, const char* key, std::vector<std::string>&
   }
 }
 
+// A key the server does not know is a mistake (a typo would otherwise leave
+// the default in force without a word).
+void OnlyKnown(const nlohmann::json& j, std::initializer_list<const char*> keys, const std::string& within) {
+  for (auto& [key, value] : j.items()) {
+    bool known = false;
+    for (const char* k : keys) known = known || key == k;
+    if (!known) Wrong(within + key, "is not a setting of wobble-server");
+  }
+}
+
 void Limit(const nlohmann::json& j, const char* key, RateLimit& out) {
   auto it = j.find(key);
   if (it == j.end()) return;
   if (!it->is_object()) Wrong(key, "must be {\"perSecond\": N, \"burst\": N}");
+  OnlyKnown(*it, {"perSecond", "burst"}, std::string("rateLimits.") + key + ".");
   Number(*it, "perSecond", out.perSecond, 0.001, 1e9);
   Number(*it, "burst", out.burst, 1, 1e9);
 }
@@ -82,6 +94,13 @@ bool ParseListen(Config& config, const std::string& text) {
 void ApplyConfigText(Config& c, const std::string& text) {
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false, true);
   if (j.is_discarded() || !j.is_object()) throw std::runtime_error("configuration: not a JSON object");
+  OnlyKnown(j,
+            {"listen", "database", "dataDir", "sqliteSynchronousFull", "threads", "workers", "readWorkers",
+             "databaseConnections", "maxConnections", "maxQueuedRequests", "idleTimeoutSeconds",
+             "requestTimeoutSeconds", "stopSeconds", "trustedProxies", "sessionSeconds", "linkCodeSeconds",
+             "sessionsPerDevice", "leaderboards", "achievements", "maxScore", "maxSaveBytes", "maxSavesPerAccount",
+             "maxBodyBytes", "maxJsonDepth", "rateLimits", "remoteSettings"},
+            "");
   if (auto it = j.find("listen"); it != j.end()) {
     if (!it->is_string() || !ParseListen(c, it->get<std::string>())) Wrong("listen", "must be \"ADDR:PORT\"");
   }
@@ -99,6 +118,7 @@ void ApplyConfigText(Config& c, const std::string& text) {
   }
   Number(j, "threads", c.threads, 1, 256);
   Number(j, "workers", c.workers, 1, 1024);
+  Number(j, "readWorkers", c.readWorkers, 1, 1024);
   Number(j, "databaseConnections", c.databaseConnections, 1, 1024);
   Number(j, "maxConnections", c.maxConnections, 1, 1'000'000);
   Number(j, "maxQueuedRequests", c.maxQueuedRequests, 1, 1'000'000);
@@ -118,6 +138,7 @@ void ApplyConfigText(Config& c, const std::string& text) {
   Number(j, "maxJsonDepth", c.maxJsonDepth, 2, 64);
   if (auto it = j.find("rateLimits"); it != j.end()) {
     if (!it->is_object()) Wrong("rateLimits", "must be an object");
+    OnlyKnown(*it, {"perAccount", "perAddress", "signInPerAddress"}, "rateLimits.");
     Limit(*it, "perAccount", c.perAccount);
     Limit(*it, "perAddress", c.perAddress);
     Limit(*it, "signInPerAddress", c.signInPerAddress);

@@ -23,8 +23,9 @@ struct Config {
   std::string dataDir;   // where the default SQLite file lives
   bool sqliteSynchronousFull = true;
   int threads = 4;                 // network threads
-  int workers = 16;                // request handlers, each holding one database connection at most
-  int databaseConnections = 16;
+  int workers = 16;                // handlers of requests that write, each holding one database connection at most
+  int readWorkers = 8;             // handlers of reads (GET, HEAD), apart so that slow writes never hold them up
+  int databaseConnections = 24;    // workers + readWorkers: no handler ever waits for a connection
   int maxConnections = 10000;      // open client connections
   int maxQueuedRequests = 4096;    // waiting for a handler; beyond, 503 at once
   int idleTimeoutSeconds = 60;     // a kept-alive connection with no request

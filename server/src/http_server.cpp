@@ -92,17 +92,29 @@ struct Registry {
   std::unordered_map<void*, std::weak_ptr<void>> sessions;
 };
 
+// Each network thread runs an event loop of its own, and each connection
+// lives on one of them: its handlers never run at once, without a strand,
+// and the threads share no queue or lock to take turns on.
+struct Loop {
+  asio::io_context ioc{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+};
+
 struct HttpServer::Impl {
   std::shared_ptr<Registry> registry = std::make_shared<Registry>();
   std::mutex mutex;
   bool started = false, stopped = false;
-  std::unique_ptr<asio::thread_pool> workers;
+  // Requests that write, and reads: a disk that holds up the writes (a
+  // database flushing its log) leaves the reads their own handlers.
+  std::unique_ptr<asio::thread_pool> workers, readers;
   std::vector<std::thread> threads;
-  asio::io_context ioc;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{ioc.get_executor()};
-  // On a strand of its own: its accept handler (which accepts again) and the
-  // close of a stop run on several network threads, never at once.
-  tcp::acceptor acceptor{asio::make_strand(ioc)};
+  std::vector<std::unique_ptr<Loop>> loops;
+  size_t nextLoop = 0;
+  // The acceptor runs on a thread of its own: its accept handler (which
+  // accepts again) and the close of a stop never run at once.
+  asio::io_context acceptorIoc{1};
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> acceptorWork{acceptorIoc.get_executor()};
+  tcp::acceptor acceptor{acceptorIoc};
 };
 
 class HttpServer::Session : public std::enable_shared_from_this<Session> {
@@ -194,7 +206,8 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     }
     method_ = rq.method;
     target_ = rq.target;
-    asio::post(*server_.impl_->workers, [self = shared_from_this(), rq = std::move(rq)]() mutable {
+    asio::thread_pool& handlers = head_ || h.method() == http::verb::get ? *server_.impl_->readers : *server_.impl_->workers;
+    asio::post(handlers, [self = shared_from_this(), rq = std::move(rq)]() mutable {
       Response r = self->server_.api_.Handle(rq);
       --self->server_.queued_;
       asio::post(self->stream_.get_executor(), [self, r = std::move(r)]() mutable { self->Write(std::move(r)); });
@@ -325,14 +338,18 @@ void HttpServer::Start() {
                              ec.message());
   port_ = acc.local_endpoint().port();
   impl_->workers = std::make_unique<asio::thread_pool>(size_t(c.workers));
+  impl_->readers = std::make_unique<asio::thread_pool>(size_t(c.readWorkers));
   impl_->started = true;
 
-  asio::post(impl_->acceptor.get_executor(), [this] { Accept(); });
-  for (int i = 0; i < c.threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  for (int i = 0; i < std::max(1, c.threads); ++i) impl_->loops.push_back(std::make_unique<Loop>());
+  asio::post(impl_->acceptorIoc, [this] { Accept(); });
+  impl_->threads.emplace_back([this] { impl_->acceptorIoc.run(); });
+  for (auto& loop : impl_->loops) impl_->threads.emplace_back([l = loop.get()] { l->ioc.run(); });
 }
 
 void HttpServer::Accept() {
-  impl_->acceptor.async_accept(asio::make_strand(impl_->ioc), [this](beast::error_code ec, tcp::socket s) {
+  Loop& loop = *impl_->loops[impl_->nextLoop++ % impl_->loops.size()];
+  impl_->acceptor.async_accept(loop.ioc, [this](beast::error_code ec, tcp::socket s) {
     if (ec == asio::error::operation_aborted || !impl_->acceptor.is_open()) return;
     if (!ec) {
       if (stopping_ || connections_ >= api_.config().maxConnections) {
@@ -354,7 +371,7 @@ void HttpServer::Stop() {
     impl_->stopped = true;
   }
   stopping_ = true;
-  asio::post(impl_->acceptor.get_executor(), [this] {
+  asio::post(impl_->acceptorIoc, [this] {
     beast::error_code ec;
     impl_->acceptor.close(ec);
   });
@@ -371,11 +388,16 @@ void HttpServer::Stop() {
     std::unique_lock lock(reg.mutex);
     reg.closed.wait_for(lock, std::chrono::seconds(api_.config().stopSeconds), [&] { return reg.sessions.empty(); });
   }
-  impl_->work.reset();
-  impl_->ioc.stop();
+  impl_->acceptorWork.reset();
+  impl_->acceptorIoc.stop();
+  for (auto& loop : impl_->loops) {
+    loop->work.reset();
+    loop->ioc.stop();
+  }
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();
   impl_->workers->join();
+  impl_->readers->join();
 }
 
 }  // namespace wz::server

@@ -1,8 +1,9 @@
 #pragma once
-// The HTTP/1.1 front of the API on Boost.Beast: a few network threads read
-// and write every connection asynchronously (an idle kept-alive connection
-// costs no thread), and a pool of workers runs the requests, which wait on
-// the database. A full queue is answered 503 at once instead of growing.
+// The HTTP/1.1 front of the API on Boost.Beast: a few network threads, each
+// with its own share of the connections, read and write them asynchronously
+// (an idle kept-alive connection costs no thread), and two pools of workers
+// run the requests, which wait on the database: one for those that write,
+// one for reads. A full queue is answered 503 at once instead of growing.
 // One log line a request. Stop() takes no new connection or request,
 // finishes the requests under way, then returns.
 #include <atomic>

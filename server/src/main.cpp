@@ -20,6 +20,7 @@
 #include "config.h"
 #include "http_server.h"
 #include "migrations.h"
+#include "platform/help_formatter.h"
 #include "postgres_db.h"
 #include "storage.h"
 
@@ -49,16 +50,36 @@ void RaiseOpenFileLimit() {
 
 int main(int argc, char** argv) {
   using namespace wz::server;
-  CLI::App app{"wobble-server: Wobble Zoo's games services and remote settings over HTTP/JSON"};
+  CLI::App app{
+      "wobble-server: the games services and remote settings of Wobble Zoo over HTTP/JSON: accounts, cloud saves, "
+      "the leaderboard and achievements. Its state lives in the database alone, so several servers may serve one "
+      "game from one PostgreSQL database."};
+  // Set first: the options take the formatter they are made with.
+  app.formatter(std::make_shared<wz::HelpFormatter>());
+  app.set_help_flag("-h,--help", "Show this help");
+  app.set_version_flag("--version", std::string("wobble-server ") + WOBBLE_VERSION, "Show the version");
   std::string configFile = Env("WOBBLE_SERVER_CONFIG"), db, listen, dataDir;
   bool migrateOnly = false;
-  app.add_option("--config", configFile, "configuration file (JSON; also WOBBLE_SERVER_CONFIG)");
+  app.add_option("--config", configFile,
+                 "The configuration file, a JSON object whose keys README.md lists (default: WOBBLE_SERVER_CONFIG, "
+                 "else none: the built-in settings)")
+      ->type_name("FILE");
   app.add_option("--db", db,
-                 "sqlite:PATH or postgresql://USER@HOST/DB (also WOBBLE_SERVER_DB; a password comes from "
-                 "PGPASSWORD or PGPASSFILE, never the command line)");
-  app.add_option("--listen", listen, "ADDR:PORT to listen on (default 127.0.0.1:8480; also WOBBLE_SERVER_LISTEN)");
-  app.add_option("--data-dir", dataDir, "folder of the default SQLite file (default " + DefaultDataDir() + ")");
-  app.add_flag("--migrate-only", migrateOnly, "apply the database's schema steps and leave");
+                 "The database: sqlite:PATH, or postgresql://USER@HOST/DB (default: WOBBLE_SERVER_DB, else the "
+                 "configuration's, else the SQLite file wobble-server.db in the data folder); a PostgreSQL password "
+                 "comes from PGPASSWORD or PGPASSFILE, never from here")
+      ->type_name("ADDRESS");
+  app.add_option("--listen", listen,
+                 "The address and port to listen on (default: WOBBLE_SERVER_LISTEN, else the configuration's, else "
+                 "127.0.0.1:8480; port 0 takes a free one)")
+      ->type_name("ADDR:PORT");
+  app.add_option("--data-dir", dataDir, "The folder of the default SQLite file (default: " + DefaultDataDir() + ")")
+      ->type_name("DIR");
+  app.add_flag("--migrate-only", migrateOnly, "Bring the database's schema up to date, then leave");
+  app.footer(
+      "SIGTERM or SIGINT stops the server gracefully: it finishes the requests under way and takes no new one. "
+      "README.md tells how to run it for real (PostgreSQL, a reverse proxy, systemd) and API.md describes every "
+      "call; a package installs both in /usr/share/doc/wobble-zoo-server/.");
   CLI11_PARSE(app, argc, argv);
 
   auto sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
@@ -123,8 +144,12 @@ int main(int argc, char** argv) {
     log->error("{}", e.what());
     return 1;
   }
-  log->info("listening on {}:{} ({} network threads, {} workers)", config.listenAddress, server.port(),
-            config.threads, config.workers);
+  log->info("listening on {}:{} ({} network threads, {} workers for writes, {} for reads)", config.listenAddress,
+            server.port(), config.threads, config.workers, config.readWorkers);
+  if (config.databaseConnections < config.workers + config.readWorkers)
+    log->warn("databaseConnections ({}) is below workers + readWorkers ({}): requests will wait for a connection, "
+              "and slow writes can hold up reads",
+              config.databaseConnections, config.workers + config.readWorkers);
 
   // Expired sessions and link codes go every ten minutes.
   std::mutex mutex;

@@ -39,6 +39,10 @@ class PostgresConnection : public Connection {
       throw Error(Error::Kind::Unavailable, "cannot connect to PostgreSQL: " + why);
     }
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    // Every statement of ours runs in well under a millisecond; compiling one
+    // (which PostgreSQL starts on a high cost estimate, as the board view's
+    // bin sums get) takes tens of milliseconds.
+    Simple("SET jit = off");
   }
   ~PostgresConnection() override { PQfinish(conn_); }
 

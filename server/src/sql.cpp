@@ -1,6 +1,7 @@
 #include "sql.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstdlib>
 
 namespace wz::server::sql {
@@ -70,6 +71,72 @@ void Pool::Return(std::unique_ptr<Connection> c) {
     ++free_slots_;
   }
   freed_.notify_one();
+}
+
+void Pool::InGroup(const std::function<void(Connection&)>& run) {
+  GroupedWrite mine{&run, nullptr, false};
+  std::unique_lock lock(groupMutex_);
+  queued_.push_back(&mine);
+  while (!mine.done) {
+    if (writing_) {
+      groupDone_.wait(lock);
+      continue;
+    }
+    // Write what has gathered (this write among it) as one group; the
+    // writes that come meanwhile wait for the next writer.
+    writing_ = true;
+    std::vector<GroupedWrite*> group;
+    size_t n = std::min(queued_.size(), kMaxGroup);
+    group.assign(queued_.begin(), queued_.begin() + std::ptrdiff_t(n));
+    queued_.erase(queued_.begin(), queued_.begin() + std::ptrdiff_t(n));
+    lock.unlock();
+    WriteGroup(group);
+    lock.lock();
+    for (GroupedWrite* w : group) w->done = true;
+    writing_ = false;
+    groupDone_.notify_all();
+  }
+  if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void Pool::WriteGroup(const std::vector<GroupedWrite*>& group) {
+  auto failAll = [&](std::exception_ptr e) {
+    for (GroupedWrite* w : group)
+      if (!w->error) w->error = e;
+  };
+  std::optional<Lease> c;
+  try {
+    c.emplace(Acquire());
+    (*c)->Begin(true);
+  } catch (...) {
+    failAll(std::current_exception());
+    return;
+  }
+  for (GroupedWrite* w : group) {
+    try {
+      (*c)->Exec("SAVEPOINT grouped");
+      (*w->run)(**c);
+      (*c)->Exec("RELEASE grouped");
+    } catch (...) {
+      w->error = std::current_exception();
+      try {
+        (*c)->Exec("ROLLBACK TO grouped");
+        (*c)->Exec("RELEASE grouped");
+      } catch (...) {
+        // The database ended the transaction itself (a full disk, an I/O
+        // error): nothing of the group is kept.
+        (*c)->Rollback();
+        failAll(w->error);
+        return;
+      }
+    }
+  }
+  try {
+    (*c)->Commit();
+  } catch (...) {
+    (*c)->Rollback();
+    failAll(std::current_exception());
+  }
 }
 
 std::string ToSqliteParameters(std::string_view sql) {

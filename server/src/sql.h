@@ -6,9 +6,11 @@
 // parameter.
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,64 +98,110 @@ class Pool {
   // throws Error::Unavailable when the database is down).
   Lease Acquire();
 
-  // SQLite has one writer at a time: this server's writers queue here for
-  // their turn instead of polling the file's lock (which sleeps between
-  // tries and wastes most of the time under load). Empty for PostgreSQL,
-  // whose writers lock rows, not the database. Take it before a lease.
-  std::unique_lock<std::mutex> WriteTurn() {
-    return dialect_ == Dialect::Sqlite ? std::unique_lock<std::mutex>(writer_) : std::unique_lock<std::mutex>();
-  }
-
   // Runs `work` in a transaction and commits it, running it again (up to a
   // few times) when it lost a race. `work` may throw to roll back. Reads
   // (`write` false) run their statements one by one without a transaction,
   // which saves two round trips to PostgreSQL.
+  //
+  // SQLite has one writer at a time and each commit waits for the disk, so
+  // this server's writes are committed in groups: the writes that arrive
+  // while one group is being written go together into the next transaction,
+  // each inside a savepoint of its own (a write that fails is rolled back
+  // alone), and the group is made durable by one wait for the disk. No
+  // caller returns before its group is committed. PostgreSQL groups the
+  // disk waits of concurrent commits by itself.
   template <class F>
   auto Transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>())) {
+    using R = decltype(work(std::declval<Connection&>()));
     for (int attempt = 1;; ++attempt) {
-      std::unique_lock<std::mutex> turn;
-      if (write) turn = WriteTurn();
-      Lease c = Acquire();
-      if (!write) {
-        try {
-          return work(*c);
-        } catch (const Error& e) {
-          if (e.kind() != Error::Kind::Retry || attempt >= kAttempts) throw;
-          continue;
-        }
-      }
       try {
-        c->Begin(write);
-        if constexpr (std::is_void_v<decltype(work(*c))>) {
-          work(*c);
-          c->Commit();
-          return;
-        } else {
-          auto out = work(*c);
-          c->Commit();
-          return out;
+        if (!write) {
+          Lease c = Acquire();
+          return work(*c);
         }
+        if (dialect_ == Dialect::Sqlite) return Grouped<R>(work);
+        return Alone<R>(work);
       } catch (const Error& e) {
-        if (!c->broken()) c->Rollback();
         if (e.kind() != Error::Kind::Retry || attempt >= kAttempts) throw;
-      } catch (...) {
-        if (!c->broken()) c->Rollback();
-        throw;
       }
     }
+  }
+
+  // Writes waiting for the group being written to finish.
+  size_t queuedWrites() {
+    std::lock_guard lock(groupMutex_);
+    return queued_.size();
+  }
+
+  // A write of one statement, which is a transaction by itself: PostgreSQL
+  // runs it without BEGIN and COMMIT (two round trips fewer); SQLite writes
+  // it with the rest of its group. A lost race is thrown to the caller.
+  template <class F>
+  auto WriteStatement(F&& work) -> decltype(work(std::declval<Connection&>())) {
+    using R = decltype(work(std::declval<Connection&>()));
+    if (dialect_ == Dialect::Sqlite) return Grouped<R>(work);
+    Lease c = Acquire();
+    return work(*c);
   }
 
  private:
   friend class Lease;
   static constexpr int kAttempts = 8;
+  // The most writes committed together.
+  static constexpr size_t kMaxGroup = 256;
   void Return(std::unique_ptr<Connection> c);
+
+  template <class R, class F>
+  R Alone(F& work) {
+    Lease c = Acquire();
+    try {
+      c->Begin(true);
+      if constexpr (std::is_void_v<R>) {
+        work(*c);
+        c->Commit();
+      } else {
+        R out = work(*c);
+        c->Commit();
+        return out;
+      }
+    } catch (...) {
+      if (!c->broken()) c->Rollback();
+      throw;
+    }
+  }
+
+  template <class R, class F>
+  R Grouped(F& work) {
+    if constexpr (std::is_void_v<R>) {
+      InGroup([&](Connection& c) { work(c); });
+    } else {
+      std::optional<R> out;
+      InGroup([&](Connection& c) { out.emplace(work(c)); });
+      return std::move(*out);
+    }
+  }
+
+  struct GroupedWrite {
+    const std::function<void(Connection&)>* run;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  // Queues `run` and returns once its group is committed (or throws what
+  // failed it: its own error, or the group's).
+  void InGroup(const std::function<void(Connection&)>& run);
+  void WriteGroup(const std::vector<GroupedWrite*>& group);
 
   ConnectionFactory factory_;
   Dialect dialect_;
-  std::mutex mutex_, writer_;
+  std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> idle_;
   size_t free_slots_;  // slots not leased (with or without an open connection)
+
+  std::mutex groupMutex_;
+  std::condition_variable groupDone_;
+  std::vector<GroupedWrite*> queued_;
+  bool writing_ = false;  // a thread is writing a group
 };
 
 // "$1" as SQLite's "?1"; statements are our own text, with no "$" in literals.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <mutex>
 #include <unordered_map>
 
 namespace wz::server::sql {
@@ -139,6 +140,11 @@ class SqliteConnection : public Connection {
 }  // namespace
 
 std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool synchronousFull) {
+  // SQLite counts every allocation of every connection under one lock of the
+  // process unless told not to; with a connection per worker, that lock is
+  // what the workers wait on. Only possible before SQLite starts.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   return std::make_unique<SqliteConnection>(path, synchronousFull);
 }
 

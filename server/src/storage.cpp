@@ -44,44 +44,6 @@ SaveMeta MetaFrom(const sql::Row& r, const std::string& name) {
   return m;
 }
 
-// Rows (account_id, score, display_name) as score rows, without ranks yet.
-std::vector<ScoreRow> Rows(const std::vector<sql::Row>& rows) {
-  std::vector<ScoreRow> out;
-  out.reserve(rows.size());
-  for (const sql::Row& r : rows) {
-    ScoreRow s;
-    s.accountId = AsInt(r[0]);
-    s.score = AsInt(r[1]);
-    s.displayName = NameOr(r[2], s.accountId);
-    out.push_back(std::move(s));
-  }
-  return out;
-}
-
-// The ranks of every score of `rows`, asked in one statement.
-void Rank(Connection& c, int board, std::vector<ScoreRow>& rows) {
-  std::vector<int64_t> scores;
-  for (auto& r : rows)
-    if (std::find(scores.begin(), scores.end(), r.score) == scores.end()) scores.push_back(r.score);
-  if (scores.empty()) return;
-  std::string sql =
-      "SELECT v.s, (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 1 AND bin > (v.s >> 16))"
-      " + (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 0 AND bin > (v.s >> 6)"
-      " AND bin < ((v.s >> 16) + 1) * 1024)"
-      " + (SELECT COUNT(*) FROM scores WHERE board = $1 AND score > v.s AND score < ((v.s >> 6) + 1) * 64)"
-      " FROM (";
-  std::vector<Value> params{int64_t(board)};
-  for (size_t i = 0; i < scores.size(); ++i) {
-    sql += (i ? " UNION ALL " : "") + std::string("SELECT CAST($") + std::to_string(i + 2) + " AS BIGINT) AS s";
-    params.emplace_back(scores[i]);
-  }
-  sql += ") v";
-  static_assert(kFineShift == 6 && kCoarseShift == 16 && kFinePerCoarse == 1024, "the statement spells the bins out");
-  std::map<int64_t, int64_t> better;
-  for (auto& row : c.Exec(sql, params).rows) better[AsInt(row[0])] = AsInt(row[1]);
-  for (auto& r : rows) r.rank = 1 + better[r.score];
-}
-
 void AddToBins(Connection& c, int board, int64_t oldScore, bool hadOld, int64_t newScore) {
   // (level, bin) -> change; applied in key order so two reports never lock
   // the same bins in opposite orders.
@@ -311,13 +273,13 @@ CommitResult Storage::Commit(int64_t accountId, const CommitRequest& q, int64_t 
     // commit that changes nothing here (stale, a retry, a new save) takes the
     // whole way below.
     try {
-      auto turn = pool_->WriteTurn();
-      auto c = pool_->Acquire();
-      auto up = c->Exec("UPDATE saved_games SET version = version + 1, played_time_ms = $3, description = $4,"
-                        " modified_at = $5, data = $6, request_id = $7"
-                        " WHERE account_id = $1 AND name = $2 AND version = $8 AND request_id <> $7 RETURNING version",
-                        {accountId, q.name, q.playedTimeMs, q.description, now, Blob{q.data}, q.requestId,
-                         q.baseVersion});
+      auto up = pool_->WriteStatement([&](Connection& c) {
+        return c.Exec("UPDATE saved_games SET version = version + 1, played_time_ms = $3, description = $4,"
+                      " modified_at = $5, data = $6, request_id = $7"
+                      " WHERE account_id = $1 AND name = $2 AND version = $8 AND request_id <> $7 RETURNING version",
+                      {accountId, q.name, q.playedTimeMs, q.description, now, Blob{q.data}, q.requestId,
+                       q.baseVersion});
+      });
       if (up.rows.size() == 1) return committed(AsInt(up.rows[0][0]));
     } catch (const sql::Error& e) {
       if (e.kind() != sql::Error::Kind::Retry) throw;
@@ -403,53 +365,89 @@ Storage::Reported Storage::ReportScore(const std::string& boardName, int64_t acc
   }
 }
 
+namespace {
+
+// At most `cap` scores of the board that meet `where`, in `order`, of which
+// the first $`count` are kept. The cap is written out so that PostgreSQL
+// plans one ordered index scan for any count (a count it cannot see, as a
+// parameter's, it would take for a tenth of the board); the count then
+// trims the rows before anything is looked up for them.
+std::string Ordered(const std::string& where, const std::string& order, int cap, int count) {
+  return "SELECT account_id, score, tiebreak FROM (SELECT account_id, score, tiebreak, ROW_NUMBER() OVER (ORDER BY " +
+         order + ") AS i FROM (SELECT account_id, score, tiebreak FROM scores WHERE board = $1 AND " + where +
+         " ORDER BY " + order + " LIMIT " + std::to_string(cap) + ") capped) numbered WHERE i <= $" +
+         std::to_string(count);
+}
+
+// The whole view in one statement, so PostgreSQL answers it in one round
+// trip and from one snapshot: the top rows (part 0), the player's row with
+// its neighbours and their ranks (part 1) and the number of scores (part 2),
+// best first within each part. The player's place comes in as scalar
+// subqueries, so each neighbour list is one ordered index scan from there.
+// A rank is 1 + the scores better than it, summed from the bins for each
+// distinct score of the neighbours; the top rows' ranks follow from their order.
+const std::string& BoardViewStatement() {
+  static const std::string sql = [] {
+    const std::string place = "((SELECT score FROM me), (SELECT tiebreak FROM me), (SELECT account_id FROM me))";
+    const std::string down = "score DESC, tiebreak DESC, account_id DESC", up = "score, tiebreak, account_id";
+    return "WITH me AS (SELECT score, tiebreak, account_id FROM scores WHERE board = $1 AND account_id = $2),"
+           " top_rows AS (" + Ordered("TRUE", down, Storage::kMaxTop, 3) + "),"
+           " above AS (" + Ordered("(score, tiebreak, account_id) > " + place, up, Storage::kMaxAround, 4) + "),"
+           " below AS (" + Ordered("(score, tiebreak, account_id) < " + place, down, Storage::kMaxAround, 4) + "),"
+           " near AS (SELECT account_id, score, tiebreak FROM above UNION ALL SELECT account_id, score, tiebreak FROM me"
+           "  UNION ALL SELECT account_id, score, tiebreak FROM below),"
+           " ranks AS MATERIALIZED (SELECT v.score,"
+           "  1 + (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 1 AND bin > (v.score >> 16))"
+           "  + (SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 0 AND bin > (v.score >> 6)"
+           "     AND bin < ((v.score >> 16) + 1) * 1024)"
+           "  + (SELECT COUNT(*) FROM scores WHERE board = $1 AND score > v.score AND score < ((v.score >> 6) + 1) * 64)"
+           "  AS r FROM (SELECT DISTINCT score FROM near) v)"
+           " SELECT 0 AS part, account_id, score, tiebreak,"
+           "  (SELECT display_name FROM accounts WHERE id = top_rows.account_id), CAST(0 AS BIGINT) FROM top_rows"
+           " UNION ALL SELECT 1, account_id, score, tiebreak,"
+           "  (SELECT display_name FROM accounts WHERE id = near.account_id),"
+           "  CAST((SELECT r FROM ranks k WHERE k.score = near.score) AS BIGINT) FROM near"
+           " UNION ALL SELECT 2, 0, CAST((SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 1)"
+           "  AS BIGINT), 0, NULL, CAST(0 AS BIGINT)"
+           " ORDER BY 1, 3 DESC, 4 DESC, 2 DESC";
+  }();
+  return sql;
+}
+
+}  // namespace
+
+static_assert(kFineShift == 6 && kCoarseShift == 16 && kFinePerCoarse == 1024, "the statement spells the bins out");
+
 BoardView Storage::LoadBoard(const std::string& boardName, int64_t accountId, int top, int around) {
   int board = BoardId(boardName);
-  return pool_->Transact(false, [&](Connection& c) {
-    BoardView view;
-    const char* select = "SELECT s.account_id, s.score, a.display_name FROM scores s JOIN accounts a ON a.id = s.account_id";
-    if (top > 0) {
-      auto r = c.Exec(std::string(select) +
-                          " WHERE s.board = $1 ORDER BY s.score DESC, s.tiebreak DESC, s.account_id DESC LIMIT $2",
-                      {int64_t(board), int64_t(top)});
-      view.top = Rows(r.rows);
+  const std::vector<Value> params{int64_t(board), accountId, int64_t(std::clamp(top, 0, kMaxTop)),
+                                  int64_t(std::clamp(around, 0, kMaxAround))};
+  std::vector<sql::Row> rows =
+      pool_->Transact(false, [&](Connection& c) { return c.Exec(BoardViewStatement(), params).rows; });
+  BoardView view;
+  for (const sql::Row& r : rows) {
+    int64_t part = AsInt(r[0]);
+    if (part == 2) {
+      view.total = AsInt(r[2]);
+      continue;
+    }
+    ScoreRow s;
+    s.accountId = AsInt(r[1]);
+    s.score = AsInt(r[2]);
+    s.displayName = NameOr(r[4], s.accountId);
+    s.rank = AsInt(r[5]);
+    if (part == 0) {
       // The best rows hold every score better than theirs: a rank is the
       // place of the first row with that score.
-      for (size_t i = 0; i < view.top.size(); ++i)
-        view.top[i].rank = i > 0 && view.top[i].score == view.top[i - 1].score ? view.top[i - 1].rank : int64_t(i) + 1;
+      size_t i = view.top.size();
+      s.rank = i > 0 && s.score == view.top[i - 1].score ? view.top[i - 1].rank : int64_t(i) + 1;
+      view.top.push_back(std::move(s));
+    } else {
+      if (s.accountId == accountId) view.player = s;
+      view.around.push_back(std::move(s));
     }
-    auto me = c.Exec("SELECT s.account_id, s.score, a.display_name, s.tiebreak FROM scores s"
-                     " JOIN accounts a ON a.id = s.account_id WHERE s.board = $1 AND s.account_id = $2",
-                     {int64_t(board), accountId});
-    if (!me.rows.empty()) {
-      int64_t score = AsInt(me.rows[0][1]), tiebreak = AsInt(me.rows[0][3]);
-      std::vector<sql::Row> rows;
-      if (around > 0) {
-        auto above = c.Exec(std::string(select) +
-                                " WHERE s.board = $1 AND (s.score, s.tiebreak, s.account_id) > ($2, $3, $4)"
-                                " ORDER BY s.score, s.tiebreak, s.account_id LIMIT $5",
-                            {int64_t(board), score, tiebreak, accountId, int64_t(around)});
-        rows.assign(above.rows.rbegin(), above.rows.rend());
-      }
-      rows.push_back({me.rows[0][0], me.rows[0][1], me.rows[0][2]});
-      if (around > 0) {
-        auto below = c.Exec(std::string(select) +
-                                " WHERE s.board = $1 AND (s.score, s.tiebreak, s.account_id) < ($2, $3, $4)"
-                                " ORDER BY s.score DESC, s.tiebreak DESC, s.account_id DESC LIMIT $5",
-                            {int64_t(board), score, tiebreak, accountId, int64_t(around)});
-        rows.insert(rows.end(), below.rows.begin(), below.rows.end());
-      }
-      view.around = Rows(rows);
-      Rank(c, board, view.around);
-      for (auto& row : view.around)
-        if (row.accountId == accountId) view.player = row;
-    }
-    view.total = AsInt(c.Exec("SELECT COALESCE(SUM(n), 0) FROM score_bins WHERE board = $1 AND level = 1",
-                              {int64_t(board)})
-                           .rows.at(0)
-                           .at(0));
-    return view;
-  });
+  }
+  return view;
 }
 
 // --- achievements ----------------------------------------------------------------

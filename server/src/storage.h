@@ -139,6 +139,8 @@ class Storage {
     bool improved = false;
   };
   Reported ReportScore(const std::string& board, int64_t accountId, int64_t score, int64_t now);
+  // The most rows a view gives: best rows, and neighbours on each side.
+  static constexpr int kMaxTop = 50, kMaxAround = 25;
   BoardView LoadBoard(const std::string& board, int64_t accountId, int top, int around);
 
   // --- achievements: progress only ever grows; 100 unlocks

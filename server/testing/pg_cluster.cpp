@@ -163,11 +163,19 @@ void PgCluster::Start() {
   std::vector<std::string> args = {bin_ + "/postgres", "-D", folder_ + "/data", "-c", "listen_addresses=",
                                    "-c", "unix_socket_directories=" + folder_, "-c", "port=5432",
                                    "-c", "max_connections=" + std::to_string(options_.maxConnections)};
-  if (!options_.durable)
-    for (const char* s : {"fsync=off", "synchronous_commit=off", "full_page_writes=off"}) {
-      args.push_back("-c");
-      args.push_back(s);
-    }
+  // Tests need no disk; a benchmark's cluster is set up as a deployment
+  // taking thousands of 16 KiB commits a second would be: a buffer cache
+  // that holds the saves, room for the log's bursts, and checkpoints far
+  // enough apart that each page is not written to the log whole again and
+  // again (initdb's defaults suit a laptop).
+  const std::vector<const char*> settings =
+      options_.durable ? std::vector<const char*>{"shared_buffers=1GB", "wal_buffers=64MB", "max_wal_size=4GB",
+                                                  "checkpoint_timeout=15min"}
+                       : std::vector<const char*>{"fsync=off", "synchronous_commit=off", "full_page_writes=off"};
+  for (const char* s : settings) {
+    args.push_back("-c");
+    args.push_back(s);
+  }
   std::string log = folder_ + "/postgres.log";
   pid_ = Spawn(args, log, Unprivileged(), folder_);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

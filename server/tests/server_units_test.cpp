@@ -1,10 +1,17 @@
 // The small rules on their own: what a log may show of a database address,
 // configuration files, names, link codes, client addresses, rate buckets.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <utility>
 
 #include "api.h"
 #include "config.h"
 #include "http_server.h"
+#include "platform/help_formatter.h"
 #include "postgres_db.h"
 #include "rate_limiter.h"
 #include "secrets.h"
@@ -28,6 +35,30 @@ TEST(ServerUnitsTest, DatabaseAddressesLoseTheirPasswordInTheLog) {
   for (const Case& c : cases) EXPECT_EQ(sql::RedactPassword(c.in), c.out) << c.in;
 }
 
+// The program's own output for `args` and its exit status.
+std::pair<std::string, int> RunServer(const std::string& args) {
+  std::string out;
+  FILE* p = popen((std::string(WOBBLE_SERVER_BINARY) + " " + args + " 2>&1").c_str(), "r");
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(ServerUnitsTest, TheHelpReadsAsThePlayersHelpDoesAndTheVersionIsNamed) {
+  auto [help, status] = RunServer("--help");
+  EXPECT_EQ(status, 0) << help;
+  // The parser's notation for value types, defaults and its own help line.
+  for (const char* artefact : {"TEXT", "Print this help message", "-h,--help", "REQUIRED"})
+    EXPECT_EQ(help.find(artefact), std::string::npos) << "'" << artefact << "' in\n" << help;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), wz::HelpFormatter::kWidth) << line;
+  for (const char* label : {"-h, --help", "--version", "--config FILE", "--db ADDRESS", "--listen ADDR:PORT",
+                            "--data-dir DIR", "--migrate-only"})
+    EXPECT_NE(help.find(std::string("\n  ") + label + " "), std::string::npos) << label << "\n" << help;
+  EXPECT_EQ(RunServer("--version"), std::make_pair(std::string("wobble-server ") + WOBBLE_VERSION + "\n", 0));
+}
+
 TEST(ServerUnitsTest, ConfigurationFilesAreCheckedKeyByKey) {
   Config c = DefaultConfig();
   EXPECT_EQ(c.leaderboards.size(), 1u);
@@ -42,7 +73,9 @@ TEST(ServerUnitsTest, ConfigurationFilesAreCheckedKeyByKey) {
   EXPECT_EQ(c.remoteSettings.dump(), R"({"show_ads_helloween":false,"time_ad_helloween":160})");
   for (const char* bad : {R"({"listen": "nowhere"})", R"({"threads": 0})", R"({"threads": 2.5})",
                           R"({"remoteSettings": {"show_ads_helloween": "yes"}})",
-                          R"({"remoteSettings": {"other": 1}})", R"({"rateLimits": {"perAccount": 5}})", "[]", "{"}) {
+                          R"({"remoteSettings": {"other": 1}})", R"({"rateLimits": {"perAccount": 5}})", "[]", "{",
+                          R"({"readWorkerz": 4})", R"({"rateLimits": {"perAcount": {"perSecond": 1, "burst": 1}}})",
+                          R"({"rateLimits": {"perAccount": {"perSecond": 1, "brust": 1}}})"}) {
     Config d = DefaultConfig();
     EXPECT_THROW(ApplyConfigText(d, bad), std::runtime_error) << bad;
   }

@@ -253,6 +253,22 @@ TYPED_TEST(StorageTest, RanksAgreeWithCountingEveryBetterScore) {
     }
     EXPECT_EQ(v.total, int64_t(ids.size()));
   }
+  // The most a view gives, for a player in the middle: every row of it in
+  // the board's order, each rank as counted.
+  std::vector<std::pair<int64_t, int64_t>> order;  // (score, account), best last
+  for (auto& [id, sc] : best) order.emplace_back(sc, id);
+  std::sort(order.begin(), order.end());
+  BoardView full = s.LoadBoard(kBoard, order[order.size() / 2].second, Storage::kMaxTop, Storage::kMaxAround);
+  ASSERT_EQ(full.top.size(), size_t(Storage::kMaxTop));
+  ASSERT_EQ(full.around.size(), size_t(2 * Storage::kMaxAround + 1));
+  EXPECT_EQ(full.around[Storage::kMaxAround].accountId, order[order.size() / 2].second);
+  for (size_t i = 1; i < full.top.size(); ++i) EXPECT_GE(full.top[i - 1].score, full.top[i].score);
+  for (size_t i = 1; i < full.around.size(); ++i) EXPECT_GE(full.around[i - 1].score, full.around[i].score);
+  for (auto& row : full.around) {
+    int64_t above = 0;
+    for (auto& [other, sc] : best) above += sc > row.score;
+    EXPECT_EQ(row.rank, above + 1);
+  }
 }
 
 TYPED_TEST(StorageTest, AchievementProgressOnlyGrows) {

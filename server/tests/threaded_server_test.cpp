@@ -182,5 +182,38 @@ TEST(ThreadedServerTest, AStopFinishesTheRequestUnderWayAndTakesNoNewOne) {
   EXPECT_EQ(saved.data, "kept");
 }
 
+TEST(ThreadedServerTest, ReadsAreAnsweredWhileEveryWriterWaitsForTheDisk) {
+  TempFolder folder;
+  std::string path = folder.path() + "/server.db";
+  auto storage = OpenStorage("sqlite:" + path, {"board"}, 4);
+  Config config = Generous();
+  config.workers = 1;
+  config.readWorkers = 1;
+  RunningServer s(*storage, config);
+  Device d("device-reads-0123456789", "secret-reads-0123456789abcdefghijklmnop");
+  ASSERT_EQ(s.SignIn(d).status, 200);
+  ASSERT_EQ(s.Call("PUT", "/v1/leaderboards/board/scores/me", R"({"score": 70})", d.token).status, 200);
+
+  // The only writer waits: another connection holds the database.
+  auto other = sql::OpenSqlite(path, false);
+  other->Begin(true);
+  auto commit = std::async(std::launch::async, [&] {
+    return s.Call("PUT", "/v1/saves/default_save_jelly", CommitBody(0, "request-reads", 7000, "later"), d.token);
+  });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (s.http().inFlight() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(s.http().inFlight(), 1);
+
+  auto board = std::async(std::launch::async, [&] { return s.Call("GET", "/v1/leaderboards/board/scores", "", d.token); });
+  bool answered = board.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "a read waited for the writer";
+  EXPECT_EQ(commit.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  other->Commit();
+  EXPECT_EQ(commit.get().status, 200);
+  Answer a = board.get();
+  EXPECT_EQ(a.status, 200) << a.raw;
+  EXPECT_EQ(a.body["player"]["score"], 70);
+}
+
 }  // namespace
 }  // namespace wz::server::test

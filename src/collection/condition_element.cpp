@@ -41,7 +41,3 @@ void ConditionElement::Show() { object()->SetActive(true); }
 
 void ConditionElement::Hide() { object()->SetActive(false); }
 
-void ConditionElement::RemapReferences(const CloneMap& map) {
-  imageIcon = map.Map(imageIcon);
-  labelCount = map.Map(labelCount);
-}

@@ -9,8 +9,8 @@
 
 class ConditionElement : public wz::ComponentBase<ConditionElement> {
  public:
-  wz::ImageView* imageIcon = nullptr;
-  wz::Label* labelCount = nullptr;
+  wz::Ref<wz::ImageView*> imageIcon;
+  wz::Ref<wz::Label*> labelCount;
   wz::Color colorRed;
   wz::Color colorDefault = wz::Color::White();
 
@@ -23,5 +23,4 @@ class ConditionElement : public wz::ComponentBase<ConditionElement> {
   void SetSprite(wz::SpritePtr sprite);
   void Show();
   void Hide();
-  void RemapReferences(const wz::CloneMap& map) override;
 };

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "catalogue/animal_so.h"
 #include "collection/condition_element.h"
+#include "core/audio_manager.h"
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
-#include "gameplay/jelly.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"
@@ -123,12 +123,8 @@ void ConditionsPanel::BuyAndSelect() {
   AnimalSO* bought = animalData;
   EventBus::Emit(EventNames::MAP_HIDE_CONDITIONS);
   EventBus::Emit(EventNames::UPDATE_MONEY_TEXT_UI);
-  if (bought->prefabGame) bought->prefabGame->PlaySound();
+  if (bought->voice && gm->audioManager)
+    gm->audioManager->PlaySound(bought->voice, 1, 1, 1);  // as its body sounds
   if (bought->achievIndex >= 0) gm->googlePlayManager->Achiev(bought->achievIndex);
 }
 
-void ConditionsPanel::RemapReferences(const CloneMap& map) {
-  labelTitle = map.Map(labelTitle);
-  btBuy = map.Map(btBuy);
-  for (auto& e : conditionElements) e = map.Map(e);
-}

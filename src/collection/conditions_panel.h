@@ -14,10 +14,10 @@ class ConditionsPanel : public wz::ComponentBase<ConditionsPanel> {
  public:
   static constexpr float kHeight = 250;
 
-  wz::Label* labelTitle = nullptr;
-  wz::Button* btBuy = nullptr;
+  wz::Ref<wz::Label*> labelTitle;
+  wz::Ref<wz::Button*> btBuy;
   // Line 0: the merge count of the condition animal. Line 1: the coin price.
-  std::vector<ConditionElement*> conditionElements;
+  std::vector<wz::Ref<ConditionElement*>> conditionElements;
   AnimalSO* animalData = nullptr;
   int selectedIndex = 0;
   std::vector<AnimalSO*> animalParentData;
@@ -29,7 +29,6 @@ class ConditionsPanel : public wz::ComponentBase<ConditionsPanel> {
   void Hide();
   bool isShown() const { return object()->activeSelf(); }
   void BuyAndSelect();
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   void FillConditions();

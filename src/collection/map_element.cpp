@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue/animal_so.h"
 #include "collection/conditions_panel.h"
 #include "core/event_names.h"
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"
@@ -195,15 +195,3 @@ void MapElement::OnDestroy() {
   listening_ = false;
 }
 
-void MapElement::RemapReferences(const CloneMap& map) {
-  image = map.Map(image);
-  frame = map.Map(frame);
-  arrowPrev = map.Map(arrowPrev);
-  arrowNext = map.Map(arrowNext);
-  arrowNextAttention = map.Map(arrowNextAttention);
-  roundCircle = map.Map(roundCircle);
-  labelCollectedCount = map.Map(labelCollectedCount);
-  imageLock = map.Map(imageLock);
-  roundFrameBkg = map.Map(roundFrameBkg);
-  conditionsPanel = map.Map(conditionsPanel);
-}

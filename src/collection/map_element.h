@@ -18,18 +18,18 @@ class MapElement : public wz::ComponentBase<MapElement> {
   static constexpr float kWidth = 880;
   static constexpr float kHeight = 340;
 
-  wz::ImageView* image = nullptr;
-  wz::ImageView* frame = nullptr;
-  wz::Button* arrowPrev = nullptr;
-  wz::Button* arrowNext = nullptr;
-  wz::SceneObject* arrowNextAttention = nullptr;
-  wz::SceneObject* roundCircle = nullptr;
-  wz::Label* labelCollectedCount = nullptr;
-  wz::ImageView* imageLock = nullptr;
-  wz::ImageView* roundFrameBkg = nullptr;
+  wz::Ref<wz::ImageView*> image;
+  wz::Ref<wz::ImageView*> frame;
+  wz::Ref<wz::Button*> arrowPrev;
+  wz::Ref<wz::Button*> arrowNext;
+  wz::Ref<wz::SceneObject*> arrowNextAttention;
+  wz::Ref<wz::SceneObject*> roundCircle;
+  wz::Ref<wz::Label*> labelCollectedCount;
+  wz::Ref<wz::ImageView*> imageLock;
+  wz::Ref<wz::ImageView*> roundFrameBkg;
   wz::Color colorDisable;
   wz::Color colorEnable;
-  ConditionsPanel* conditionsPanel = nullptr;
+  wz::Ref<ConditionsPanel*> conditionsPanel;
   std::vector<AnimalSO*> animalParentData;  // the alternatives of the row above; none for the top row
   std::vector<AnimalSO*> animalsData;       // this row's alternatives
   int selectedIndex = 0;
@@ -46,7 +46,6 @@ class MapElement : public wz::ComponentBase<MapElement> {
 
   void OnStart() override;
   void OnDestroy() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   // The alternative the player chose for this row (0 when never chosen).

@@ -1,8 +1,8 @@
 #include "collection/map_window.h"
 
+#include "catalogue/animal_so.h"
 #include "collection/map_element.h"
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
 #include "platform/sprites.h"
 #include "platform/vertical_layout.h"
 #include "ui/design_texts.h"
@@ -88,12 +88,3 @@ void MapWindow::OnLateUpdate() {
   m_ScrollRect->RebuildLayout();
 }
 
-void MapWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  buttonClose = map.Map(buttonClose);
-  labelTitle = map.Map(labelTitle);
-  m_ScrollRect = map.Map(m_ScrollRect);
-  scrollContent = map.Map(scrollContent);
-  prefabMapElement = map.Map(prefabMapElement);
-  prefabMapArrow = map.Map(prefabMapArrow);
-}

@@ -15,12 +15,12 @@ struct AnimalSO;
 
 class MapWindow : public WindowOf<MapWindow> {
  public:
-  wz::Button* buttonClose = nullptr;
-  wz::Label* labelTitle = nullptr;
-  wz::ScrollView* m_ScrollRect = nullptr;
-  wz::SceneObject* scrollContent = nullptr;
-  MapElement* prefabMapElement = nullptr;
-  wz::SceneObject* prefabMapArrow = nullptr;
+  wz::Ref<wz::Button*> buttonClose;
+  wz::Ref<wz::Label*> labelTitle;
+  wz::Ref<wz::ScrollView*> m_ScrollRect;
+  wz::Ref<wz::SceneObject*> scrollContent;
+  wz::Ref<MapElement*> prefabMapElement;
+  wz::Ref<wz::SceneObject*> prefabMapArrow;
   // Only the first opening moves the list (to its bottom end, the first animal).
   bool firstShow = true;
 
@@ -32,7 +32,6 @@ class MapWindow : public WindowOf<MapWindow> {
 
   void OnStart() override;
   void OnLateUpdate() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   void AddNextMapElement(std::vector<AnimalSO*> parents, std::vector<AnimalSO*> animals);

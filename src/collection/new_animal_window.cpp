@@ -1,9 +1,8 @@
 #include "collection/new_animal_window.h"
 
+#include "catalogue/animal_so.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
-#include "gameplay/jelly.h"
 #include "platform/log.h"
 #include "platform/sprites.h"
 #include "ui/palette.h"
@@ -38,19 +37,18 @@ void NewAnimalWindow::OnStart() {
   if (buttonClose) buttonClose->AddListener([this] { Hide(); });
 }
 
-void NewAnimalWindow::Show(Jelly* mergedAnimal) {
+void NewAnimalWindow::Show(int animalID) {
   Open();
-  const int id = mergedAnimal ? mergedAnimal->animalID : -1;
-  const AnimalSO* record = GameManager::Instance->GetAnimalByID(id);
+  const AnimalSO* record = GameManager::Instance->GetAnimalByID(animalID);
   if (!record) {
-    log::Error("NewAnimalWindow. AnimalSO not found with id={}", id);
+    log::Error("NewAnimalWindow. AnimalSO not found with id={}", animalID);
     Hide();
     return;
   }
-  if (SpriteView* view = mergedAnimal->MainSprite()) imageAnimal->sprite = view->sprite;
+  imageAnimal->sprite = record->GetAnimalSprite();  // the picture its body wears
   const size_t lang = size_t(LiteLocalization::GetLang());
   if (lang >= record->animalName.size() || lang >= record->description.size()) {
-    log::Error("NewAnimalWindow. No texts for animalID={}", id);
+    log::Error("NewAnimalWindow. No texts for animalID={}", animalID);
     Hide();
     return;
   }
@@ -66,12 +64,7 @@ void NewAnimalWindow::Show(Jelly* mergedAnimal) {
 
 void NewAnimalWindow::Hide() { Close(); }
 
-void NewAnimalWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  buttonClose = map.Map(buttonClose);
-  labelTitle = map.Map(labelTitle);
-  imageAnimal = map.Map(imageAnimal);
-  descriptionText = map.Map(descriptionText);
-  imageBKG = map.Map(imageBKG);
+void NewAnimalWindow::RemapReferences(const CloneMap&) {
   s.reset();  // a copy turns its own rays
 }
+

@@ -7,24 +7,23 @@
 #include "platform/ui.h"
 #include "ui/window.h"
 
-class Jelly;
-
 class NewAnimalWindow : public WindowOf<NewAnimalWindow> {
  public:
   static constexpr float kTurnSeconds = 8.5f;  // one turn of the rays
 
-  wz::Button* buttonClose = nullptr;
-  wz::Label* labelTitle = nullptr;
-  wz::ImageView* imageAnimal = nullptr;
-  wz::Label* descriptionText = nullptr;
-  wz::ImageView* imageBKG = nullptr;
+  wz::Ref<wz::Button*> buttonClose;
+  wz::Ref<wz::Label*> labelTitle;
+  wz::Ref<wz::ImageView*> imageAnimal;
+  wz::Ref<wz::Label*> descriptionText;
+  wz::Ref<wz::ImageView*> imageBKG;
   // The rays' turning: made on the first card shown and kept running.
   wz::TweenPtr s;
 
   static NewAnimalWindow* Build(wz::SceneObject* canvas);
 
-  // Shows the card of `mergedAnimal` (a body or its template).
-  void Show(Jelly* mergedAnimal);
+  // Shows the card of the animal with this id (the catalogue's record: its
+  // picture, name and description); an id the catalogue lacks closes it again.
+  void Show(int animalID);
   void Hide() override;
 
   void OnStart() override;

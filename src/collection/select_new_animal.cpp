@@ -1,10 +1,10 @@
 #include "collection/select_new_animal.h"
 
+#include "catalogue/animal_so.h"
 #include "collection/select_new_animal_element.h"
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
 #include "platform/event_bus.h"
 #include "platform/log.h"
 #include "ui/palette.h"
@@ -58,9 +58,7 @@ void SelectNewAnimal::OnDestroy() {
   listening_ = false;
 }
 
-void SelectNewAnimal::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  labelTitle = map.Map(labelTitle);
-  for (auto& e : elements) e = map.Map(e);
+void SelectNewAnimal::RemapReferences(const CloneMap&) {
   listening_ = false;
 }
+

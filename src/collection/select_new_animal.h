@@ -15,8 +15,8 @@ class SelectNewAnimal : public WindowOf<SelectNewAnimal> {
   // The animals on offer: the first ones of the chain, the ones that are dropped.
   static inline const std::vector<int> kChoices = {0, 1, 2, 3};
 
-  wz::Label* labelTitle = nullptr;
-  std::vector<SelectNewAnimalElement*> elements;
+  wz::Ref<wz::Label*> labelTitle;
+  std::vector<wz::Ref<SelectNewAnimalElement*>> elements;
 
   static SelectNewAnimal* Build(wz::SceneObject* canvas);
 

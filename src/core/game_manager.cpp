@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "catalogue/animal_so.h"
+#include "catalogue/game_content.h"
 #include "core/audio_manager.h"
 #include "core/event_names.h"
-#include "core/game_content.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
-#include "monetisation/advert_manager.h"
 #include "persistence/cloud_sync_storage.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
@@ -19,7 +18,6 @@
 #include "platform/prefs.h"
 #include "platform/tween.h"
 #include "services/google_play_manager.h"
-#include "ui/design_texts.h"
 
 #ifndef WOBBLE_STORE_A1
 #define WOBBLE_STORE_A1 0
@@ -58,14 +56,12 @@ void GameManager::OnStart() {
     googlePlayManager = std::make_unique<GooglePlayManager>(*playerStats, *gameFieldStorage, *cloudSync);
     progressWriter = std::make_unique<ProgressWriter>(*playerStats, *gameFieldStorage, *inventoryStorage);
     LinkStorages();
-    NameAchievements();
     wz::KeepAcrossScenes(object());
   } else if (Instance != this) {
     wz::DestroyNow(object());
     return;
   }
-  AdvertManager::Instance().Init();
-  LinkHost();
+  if (linkApp) linkApp(*this);
   LoadStorages();
   googlePlayManager->Init([this] { StartGame(); });
 }
@@ -93,18 +89,6 @@ void GameManager::LinkStorages() {
     if (target->condition.animal) t.neededAnimalID = target->condition.animal->id;
     return t;
   };
-}
-
-void GameManager::NameAchievements() {
-  // Each achievement is named after the animal whose merge unlocks it.
-  for (const AnimalSO* a : animalsList) {
-    if (a->achievIndex < 0) continue;
-    wz::games_services::LocalizedText name;
-    for (Lang l : {Lang::RU, Lang::EN, Lang::TR})
-      if (size_t(l) < a->animalName.size()) name[LiteLocalization::CodeOf(l)] = a->animalName[size_t(l)];
-    googlePlayManager->NameAchievement(a->achievIndex, std::move(name));
-  }
-  googlePlayManager->NameLeaderboard(LiteLocalization::InEveryLanguage(&design_texts::BestScoreBoard));
 }
 
 void GameManager::LoadStorages() {

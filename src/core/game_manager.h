@@ -56,6 +56,13 @@ class GameManager : public wz::Component {
   void CheckLanguage();
   void UpdateLang(const std::string& needLang);
 
+  // The app's part of the start step, which reaches past the manager's own
+  // floor: the advert manager's start, the names the games services give the
+  // achievements, and who hears the store and the host (src/app/manager_links.cpp).
+  // The loading scene's builder sets it; it runs in the start step of the live
+  // manager, before the saves load.
+  std::function<void(GameManager&)> linkApp;
+
   // The store and the host (game_manager_store.cpp): the answers to coin-pack
   // purchases and the currency picture.
   void PurchaseSuccessEvent(const std::string& id);
@@ -74,11 +81,6 @@ class GameManager : public wz::Component {
   // Gives the storages what they report outward: cloud-save requests, the
   // best score, and the events their labels and badges listen to.
   void LinkStorages();
-  // Tells the games services what their own screens call the achievements
-  // (the animals they are for) and the best-score board, in every language.
-  void NameAchievements();
-  // Gives the store and the host who hears their answers and rewards.
-  void LinkHost();
   wz::web::Request currencyRequest_;
   bool currencyLoading_ = false;
   bool isInstance_ = false;

@@ -1,16 +1,15 @@
-// The manager's side of the store and the host: coin packs bought, the
-// rewards a host grants, and the picture of the store's currency.
+// The manager's side of the store: coin packs bought and the picture of the
+// store's currency. Who hears the store and the host is the app's
+// (src/app/manager_links.cpp).
 #include <utility>
 
 #include "core/event_names.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "gameplay/game_controller.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"
 #include "platform/render.h"
-#include "platform/store.h"
 
 namespace {
 
@@ -26,21 +25,6 @@ int CoinsOfPack(const std::string& id) {
 }
 
 }  // namespace
-
-void GameManager::LinkHost() {
-  wz::store::SetPurchaseHandlers(
-      [](const std::string& id) {
-        if (Instance) Instance->PurchaseSuccessEvent(id);
-      },
-      [](const std::string& id) {
-        if (Instance) Instance->PurchaseFailedEvent(id);
-      });
-  // A reward granted while no game is being played has nobody to go to.
-  wz::host::SetRewardHandler([](int id) {
-    if (Instance && Instance->gameController) Instance->gameController->Rewarded(id);
-  });
-  if (std::string url = wz::host::CurrencyPictureUrl(); !url.empty()) LoadCurrencySprite(url);
-}
 
 void GameManager::PurchaseSuccessEvent(const std::string& id) {
   const int coins = CoinsOfPack(id);

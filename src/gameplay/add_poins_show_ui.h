@@ -14,15 +14,11 @@ class AddPoinsShowUI : public wz::ComponentBase<AddPoinsShowUI> {
   static constexpr float RISE = 300;  // canvas units over the first half second
   static constexpr float GROWN = 1.3f;
 
-  wz::Label* pointsLabel = nullptr;  // on the root of the label object
-  wz::Label* coinsLabel = nullptr;   // inside it
+  wz::Ref<wz::Label*> pointsLabel;  // on the root of the label object
+  wz::Ref<wz::Label*> coinsLabel;   // inside it
   // The box, in the local units of the label's parent; none while min > max.
   wz::Vec2 boundsMin{1, 1}, boundsMax{0, 0};
   void Show(wz::Camera* cam, wz::Vec3 pos, int points, int coins);
-  void RemapReferences(const wz::CloneMap& map) override {
-    pointsLabel = map.Map(pointsLabel);
-    coinsLabel = map.Map(coinsLabel);
-  }
 
  private:
   // How far the grown label reaches from its pivot (canvas units).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/game_manager.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "gameplay/jelly.h"
@@ -54,7 +55,7 @@ float Bot::ChooseTarget() {
   for (Jelly* j : gc->animalStartPos->GetComponentsInChildren<Jelly>(false))
     if (held && j != held && j->canCollided && j->animalID == held->animalID) same.push_back(j->GetCenterPos().x);
   if (!same.empty() && random_.Range(0, 10) < 7) return same[size_t(random_.Range(0, int(same.size())))];
-  return random_.RangeF(gc->fieldLeft + 0.6f, gc->fieldRight - 0.6f);
+  return random_.RangeF(gc->field->left + 0.6f, gc->field->right - 0.6f);
 }
 
 void Bot::OnUpdate() {

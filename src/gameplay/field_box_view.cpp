@@ -22,10 +22,6 @@ void FieldBoxView::PaintBehind(BackgroundLayer* layer) {
   behind_.emplace_back(layer);
 }
 
-void FieldBoxView::RemapReferences(const CloneMap& map) {
-  for (auto& layer : behind_) layer = map.Map(layer);
-}
-
 void FieldBoxView::Paint(Renderer& r, const Camera& cam, RectF area, Vec2 shift) const {
   r.FillRect({area.x + shift.x, area.y + shift.y, area.w, area.h}, cam.background);
   for (const auto& h : behind_)

@@ -19,7 +19,6 @@ class FieldBoxView : public wz::Drawable {
     return std::make_unique<FieldBoxView>(*this);
   }
   // A copy of the box paints the copies of layers cloned with it.
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   // The backdrop is the same picture every frame: the camera's background,
@@ -34,7 +33,7 @@ class FieldBoxView : public wz::Drawable {
   void Paint(wz::Renderer& r, const wz::Camera& cam, wz::RectF area, wz::Vec2 shift) const;
   // What the picture shows, as numbers: equal numbers, the same picture.
   void Describe(const wz::Camera& cam, wz::RectF area, std::vector<float>& out) const;
-  std::vector<wz::Handle<BackgroundLayer>> behind_;
+  std::vector<wz::Ref<wz::Handle<BackgroundLayer>>> behind_;
   wz::NotCopied<Painted> painted_;
   std::vector<float> now_;  // scratch
 };

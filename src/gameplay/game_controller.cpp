@@ -29,6 +29,7 @@ void GameController::OnStart() {
   Engine::Get().SetMultiTouch(false);
   Engine::Get().SetCloseHandler([this] { OnWindowClose(); });
   GameManager::Instance->gameController = this;
+  HearTheField();
   UpdateHighscoreLabel();
   UpdateScoreLabel();
   UpdateMoneyLabel();

@@ -2,8 +2,10 @@
 // The controller of the game scene: holds the animal at the start line,
 // moves it under the pointer, drops it, decides what comes next, keeps the
 // labels current, shows the merge effects, watches the start line for game
-// over, and saves and restores the field. One class over several files, one
-// per section below (game_controller_<section>.cpp).
+// over, opens the windows, asks for adverts and runs the shop. The field
+// (Field) owns the animals and their merges; the controller's save and
+// restore operations hand it the work and hear what it did. One class over
+// several files, one per section below (game_controller_<section>.cpp).
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,6 +20,7 @@
 class AddPoinsShowUI;
 class ConfirmWindow;
 class DashedLine;
+class Field;
 class GameOver;
 class Jelly;
 class LeaderboardWindow;
@@ -59,7 +62,8 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
 
   DashedLine* dashedLine = nullptr;
   DashedLine* dashedLineFromAnimal = nullptr;
-  wz::SceneObject* animalStartPos = nullptr;
+  wz::SceneObject* animalStartPos = nullptr;  // the spawn point; the field lives on it
+  Field* field = nullptr;                     // given by the scene's builder, like the windows
   wz::Handle<Jelly> lastAnimal;
   int step = 0;
   int maxMergedAnimalId = 0;
@@ -76,7 +80,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   float timeForSaveCloud = 10;
   bool caching = false;
   int animalStayOnStartLine = 0;
-  std::vector<wz::Handle<Jelly>> animalsLoadedToField;
   bool canSaveGameField = false;
 
   // Merge effects and the floating label (templates owned by the scene).
@@ -84,15 +87,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   wz::SceneObject* fxElephantMerge = nullptr;
   wz::SceneObject* pointsLabelTemplate = nullptr;
   wz::SceneObject* forSpawn = nullptr;
-
-  // A saved field is restored only as far as its restore gives input back
-  // within this many seconds.
-  static constexpr float kLongestRestore = 20.f;
-  // Restored animals hold apart at most this long after the first drop.
-  static constexpr float kLongestSettle = 10.f;
-  // Inner bounds of the field box: held animals stay between the walls, and
-  // saved animals far outside it are not restored.
-  float fieldLeft = -4.8f, fieldRight = 4.8f, fieldBottom = -8.f, fieldTop = 6.5f;
 
   // Scene start, clean-up (game_controller.cpp).
   void OnStart() override;
@@ -134,24 +128,12 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // that is still running saves anything.
   bool IsGameOver() const { return gameIsOver_; }
 
-  // Saving and restoring the field (game_controller_field.cpp).
+  // Saving and restoring the field (game_controller_field.cpp): when to
+  // save and what the statistics keep with the field; the field does the rest.
   void SaveGameField(bool forceSaveGameField);
   void LoadGame(std::vector<GameFieldData> savedGameField);
   void AddLoadedAnimal(const GameFieldData& animalData);
   void SetSimulatingForLoadedAnimals();
-  // A restored animal joins free play.
-  static void ReleaseLoadedAnimal(Jelly& animal);
-  // The field as the save keeps it: every active animal except the held one
-  // and those merging away, the results of running merges not yet born, and
-  // during a restore the saved records not yet placed. It always matches the
-  // rewards paid so far.
-  std::vector<GameFieldData> FieldSnapshot() const;
-  // The saved snapshot follows each merge at its contact (merge_rule.cpp).
-  void RefreshSavedField();
-  // A merge's result belongs to the field from the contact on; the token
-  // takes it off when the result is born.
-  int AddPendingMergeResult(int animalID, wz::Vec3 pos);
-  void RemovePendingMergeResult(int token);
 
   // Ad pacing between drops (game_controller_ads.cpp): runs the drop's
   // continuation at once, or after an advert break when one is due and loaded.
@@ -213,6 +195,9 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
                             bool realTime = false);
   static void SetVisible(wz::SceneObject* obj, bool on);
   void Listen(bool on);
+  // What the controller hears from its field: the held animal it leaves
+  // out, merges begun and shown, results born (game_controller_field.cpp).
+  void HearTheField();
 
   int DrawNextAnimalId() const;
   float ClampToField(float x, Jelly* animal) const;
@@ -225,20 +210,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   void ShowChangeAnimalButton();
   // The shop button is the host's to show.
   void ShowShopButtonIfTheHostDoes();
-  // Drops saved records that are damaged or outside the box (inside the floor
-  // counts as outside), and of the rest (lowest first) keeps what fits the box.
-  std::vector<GameFieldData> SanitizeSavedField(std::vector<GameFieldData> saved) const;
-  // Any animal whose centre is beyond a wall or under the floor's surface.
-  void RemoveAnimalsOutsideTheBox();
-  // Restored animals settle until the player has dropped an animal and their
-  // pile has fallen asleep, or kLongestSettle after that first drop (a pile
-  // with a wedged, trembling animal never sleeps): with no input nothing
-  // restored merges.
-  void EndSettlingOnceThePileRests();
-  // Whether a saved animal lay on the floor, a wall or another saved animal
-  // (outlines overlapping), not in the air: one falling as it was saved falls
-  // on as it would have, and merges where it lands.
-  bool LayInThePile(const GameFieldData& d) const;
   // Logs, once a scene, when its first held animal has been drawn.
   void NoteFirstAnimalShown();
 
@@ -247,17 +218,6 @@ class GameController : public wz::ComponentBase<GameController>, public wz::Poin
   // log has said when it was on screen.
   int64_t firstHeldFrame_ = -1;
   bool firstHeldShown_ = false;
-  bool restoring_ = false;
-  std::vector<GameFieldData> restoreQueue_;  // the records the running restore places, in order
-  size_t restorePlaced_ = 0;
-  bool pileSettling_ = false;  // restored animals are settling
-  float settleUntil_ = -1;     // game time; negative until the first drop after a restore
-  struct PendingResult {
-    int token;
-    GameFieldData record;
-  };
-  std::vector<PendingResult> pendingResults_;
-  int nextPendingToken_ = 0;
   // The confirmation dialog asks about leaving (a second close then leaves).
   bool askingExit_ = false;
   // The sign-in prompt's first button: one operation, made once, that does nothing.

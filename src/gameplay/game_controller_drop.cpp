@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "catalogue/animal_so.h"
 #include "core/game_manager.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "gameplay/jelly_factory.h"
@@ -84,8 +85,7 @@ void GameController::DropAnimal() {
   if (dashedLineFromAnimal) dashedLineFromAnimal->object()->SetActive(false);
   if (btChangeAnimalAD) btChangeAnimalAD->interactable = false;
   animal->SetSpawning(false);
-  if (pileSettling_ && settleUntil_ < 0)
-    settleUntil_ = Time::time() + kLongestSettle;  // play moves the pile now
+  field->NoteDrop();
   float d = CheckNearAnimals();
   if (d > 2.0f) {
     animal->SetSimulated(true);
@@ -118,6 +118,6 @@ float GameController::ClampToField(float x, Jelly* animal) const {
     if (AnimalSO* a = GameManager::Instance->GetAnimalByID(animal->animalID))
       r = jelly_factory::OuterRadius(a->ringRadius);
   }
-  float lo = fieldLeft + r, hi = fieldRight - r;
+  float lo = field->left + r, hi = field->right - r;
   return lo > hi ? 0 : std::clamp(x, lo, hi);
 }

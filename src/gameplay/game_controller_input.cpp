@@ -1,6 +1,7 @@
 // The player's hand: the pointer over the play area and the keys; and what
 // runs every frame: the timers on game time and the watch on the box.
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "platform/engine.h"
@@ -51,8 +52,7 @@ void GameController::OnUpdate() {
   timeForSave -= dt;
   timeForSaveCloud -= dt;
   timeForAd -= dt;
-  RemoveAnimalsOutsideTheBox();
-  EndSettlingOnceThePileRests();
+  field->Watch();
   NoteFirstAnimalShown();
 
   Input& in = Engine::Get().input();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gameplay/add_poins_show_ui.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 
 using namespace wz;
@@ -28,8 +29,8 @@ void GameController::ShowAddPointsText(Vec3 pos, int pointsAdd, int coinsAdd) {
   // The label's flight stays inside the box, in the container's own units.
   if (cam)
     if (auto* rect = forSpawn->GetComponent<Rect>()) {
-      const Vec2 a = rect->ScreenToLocal(cam->WorldToScreen({fieldLeft, fieldBottom, 0}));
-      const Vec2 b = rect->ScreenToLocal(cam->WorldToScreen({fieldRight, fieldTop, 0}));
+      const Vec2 a = rect->ScreenToLocal(cam->WorldToScreen({field->left, field->bottom, 0}));
+      const Vec2 b = rect->ScreenToLocal(cam->WorldToScreen({field->right, field->top, 0}));
       label->boundsMin = {std::min(a.x, b.x), std::min(a.y, b.y)};
       label->boundsMax = {std::max(a.x, b.x), std::max(a.y, b.y)};
     }

@@ -3,6 +3,7 @@
 // the game.
 #include "core/game_manager.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
 #include "gameplay/jelly.h"
@@ -42,6 +43,7 @@ bool GameController::IsAnimalStayOnStartLine() { return dashedLine && dashedLine
 
 void GameController::GameOverNow() {
   gameIsOver_ = true;
+  field->Close();
   ProgressWriter::Batch batch(*GameManager::Instance->progressWriter);  // the empty field with score 0
   PlayerStatsStorage& stats = Stats();
   bool newHighscore = stats.UpdateHighscore();

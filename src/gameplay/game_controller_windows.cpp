@@ -67,7 +67,7 @@ void GameController::ShowMapWindow() {
 void GameController::ShowNewAnimalWindow(Jelly* mergedAnimal) {
   // The card stops the game while it is open; only a stored setting brings it.
   if (Stats().data.showAnimalInfoWindow == 0) return;
-  if (newAnimalWindow) newAnimalWindow->Show(mergedAnimal);
+  if (newAnimalWindow) newAnimalWindow->Show(mergedAnimal ? mergedAnimal->animalID : -1);
 }
 
 void GameController::ShowSelectAnimal() {

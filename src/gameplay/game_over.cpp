@@ -78,7 +78,7 @@ GameOver* GameOver::Build(SceneObject* canvas, bool congrats) {
   over->scoreLabel = score;
 
   if (congrats) {
-    over->particles = BuildConfetti();
+    for (ParticleEmitter* p : BuildConfetti()) over->particles.emplace_back(p);
     for (ParticleEmitter* p : over->particles) confetti->Add(p);
   } else {
     // The keeper climbs into view beside the score and stays there, peeking
@@ -142,11 +142,3 @@ void GameOver::OnPointerClick(const PointerEvent&) {
   if (canClose) GameManager::Instance->LoadScene(TagManager::TAG_GAME_SCENE, 0.1f);
 }
 
-void GameOver::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  monkey = map.Map(monkey);
-  scorePanel = map.Map(scorePanel);
-  scoreLabel = map.Map(scoreLabel);
-  leaderboardWindow = map.Map(leaderboardWindow);
-  for (ParticleEmitter*& p : particles) p = map.Map(p);
-}

@@ -12,14 +12,14 @@ class LeaderboardWindow;
 
 class GameOver : public WindowOf<GameOver>, public wz::PointerHandler {
  public:
-  wz::SceneObject* monkey = nullptr;  // optional; heights in world units
-  wz::SceneObject* scorePanel = nullptr;
-  wz::Label* scoreLabel = nullptr;
+  wz::Ref<wz::SceneObject*> monkey;  // optional; heights in world units
+  wz::Ref<wz::SceneObject*> scorePanel;
+  wz::Ref<wz::Label*> scoreLabel;
   float startY = -12.4f;
   float targetY = -2.34f;
   bool canClose = false;
-  LeaderboardWindow* leaderboardWindow = nullptr;
-  std::vector<wz::ParticleEmitter*> particles;
+  wz::Ref<LeaderboardWindow*> leaderboardWindow;
+  std::vector<wz::Ref<wz::ParticleEmitter*>> particles;
 
   // The screen on `canvas`, hidden: the ordinary one with its character, or
   // the congratulation one with its confetti.
@@ -27,5 +27,4 @@ class GameOver : public WindowOf<GameOver>, public wz::PointerHandler {
 
   void Show(bool newHighscore);
   void OnPointerClick(const wz::PointerEvent&) override;
-  void RemapReferences(const wz::CloneMap& map) override;
 };

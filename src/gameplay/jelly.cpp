@@ -10,9 +10,7 @@
 
 using namespace wz;
 
-void Jelly::RemapReferences(const CloneMap& map) {
-  spriteSkin = map.Map(spriteSkin);
-  for (auto& b : bones9) b = map.Map(b);
+void Jelly::RemapReferences(const CloneMap&) {
   // A copy keeps the template's settings; it finds its own bodies and pins
   // when it first needs them.
   rbList.clear();
@@ -211,10 +209,4 @@ void Jelly::MakeBetterCollisions() {
 
 void Jelly::ChangeJointsFreq() {
   for (SpringJoint* s : object()->GetComponentsInChildren<SpringJoint>(true)) s->SetFrequency(10);
-}
-
-void Jelly::OnContactBegin(const Contact& contact) {
-  // Soft bodies hear their contacts through the bones' forwarders; only a
-  // simple body takes them on its root.
-  if (simplePhysics) OnCollisionEnter2D(contact);
 }

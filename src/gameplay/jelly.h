@@ -13,16 +13,25 @@
 #include "platform/sprites.h"
 
 struct GameFieldData;
+class Jelly;
+
+// Where an animal hands a pair that passed its checks: the field that holds
+// it (Field, gameplay/field.h), a component of the animal's parent.
+class IMergeField {
+ public:
+  virtual ~IMergeField() = default;
+  virtual void Merge(Jelly& a, Jelly& b) = 0;
+};
 
 class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
  public:
-  wz::SkinnedSprite* spriteSkin = nullptr;
+  wz::Ref<wz::SkinnedSprite*> spriteSkin;
   wz::AudioClipPtr audioClip;
   int animalID = 0;
   bool collided = false;
   bool canCollided = false;
   // Set from the restore's placing until the player has played on and the
-  // rebuilt pile has come to rest (GameController::LoadGame), for an animal
+  // rebuilt pile has come to rest (Field::PlaceSaved), for an animal
   // that lay in the pile. Restored animals come back in their rest shape
   // where they lay squashed, so the pile shifts as it is rebuilt: two
   // settling animals that touch were put together by the restore, not by
@@ -34,7 +43,7 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   float mass = 0.01f;
   float dampingRatio = 0.5f;
   float frequency = 5;
-  std::vector<wz::Handle<wz::SceneObject>> bones9;
+  std::vector<wz::Ref<wz::Handle<wz::SceneObject>>> bones9;
   bool internalCollisions = false;
   bool simplePhysics = false;
   std::vector<wz::Body*> rbList;
@@ -56,12 +65,10 @@ class Jelly : public wz::ComponentBase<Jelly>, public IOnCollisionEnter2D {
   void ChangeJointsFreq();
   std::vector<wz::SceneObject*> GetBones();
 
-  // The merge rule runs here (gameplay/merge_rule.cpp).
+  // The merge rule's checks run here, and a pair that passes them goes to
+  // the field (gameplay/merge_rule.cpp).
   void OnCollisionEnter2D(const wz::Contact& contact) override;
   void OnContactBegin(const wz::Contact& contact) override;  // simple bodies: the root's own
-  // Whether two animals of this id lay touching where they were saved (their
-  // outlines overlapped), both settling.
-  bool TouchedWhereSaved(const Jelly& other) const;
 
   void OnCreate() override;
   void RemapReferences(const wz::CloneMap& map) override;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "catalogue/animal_so.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/jelly.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -57,7 +57,9 @@ std::unique_ptr<SceneObject> Build(AnimalSO& animal) {
   // joined ones must not, or small rings push themselves apart.
   jelly->internalCollisions = false;
   jelly->simplePhysics = false;
-  jelly->audioClip = LoadClip(Engine::Get().AssetPath("sounds/voice_" + animal.sound + ".ogg"));
+  if (!animal.voice)
+    animal.voice = LoadClip(Engine::Get().AssetPath("sounds/voice_" + animal.sound + ".ogg"));
+  jelly->audioClip = animal.voice;
 
   // Eight ring bones counter-clockwise from the top, then the centre bone.
   // Bones stand at 90 degrees to the root, so a saved rotation (the centre

@@ -76,8 +76,3 @@ void AddGameShortcutUI::Fail() {
   EventBus::Emit(EventNames::SHOW_TOAST, LiteLocalization::ErrorAdLoad());
 }
 
-void AddGameShortcutUI::RemapReferences(const CloneMap& map) {
-  label = map.Map(label);
-  labelReward = map.Map(labelReward);
-  button = map.Map(button);
-}

@@ -6,9 +6,9 @@
 
 class AddGameShortcutUI : public wz::ComponentBase<AddGameShortcutUI> {
  public:
-  wz::Label* label = nullptr;
-  wz::Label* labelReward = nullptr;
-  wz::Button* button = nullptr;
+  wz::Ref<wz::Label*> label;
+  wz::Ref<wz::Label*> labelReward;
+  wz::Ref<wz::Button*> button;
   int reward = 100;
 
   // A strip of 880 x 180 canvas units on `parent`, hidden.
@@ -20,6 +20,4 @@ class AddGameShortcutUI : public wz::ComponentBase<AddGameShortcutUI> {
   // The host's answers.
   void Success();
   void Fail();
-
-  void RemapReferences(const wz::CloneMap& map) override;
 };

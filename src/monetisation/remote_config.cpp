@@ -4,7 +4,6 @@
 
 #include "core/game_manager.h"
 #include "core/tag_manager.h"
-#include "gameplay/game_controller.h"
 #include "platform/log.h"
 
 namespace rs = wz::remote_settings;
@@ -44,6 +43,5 @@ void RemoteConfig::ApplyRemoteSettings(const rs::FetchResponse&) {
   // Stored for the process; the adverts themselves follow the advert manager's own switch.
   gm->showAds = rs::GetBool(TagManager::FLAG_SHOW_ADS, true);
   gm->timeBeforeAdDuration = rs::GetInt(TagManager::FLAG_TIME_AD, 200);
-  // A running game waits the whole new interval for its next advert.
-  if (GameController* gc = gm->gameController) gc->timeForAd = float(gm->timeBeforeAdDuration);
+  if (onAdInterval) onAdInterval(gm->timeBeforeAdDuration);
 }

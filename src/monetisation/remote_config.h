@@ -21,6 +21,10 @@ class RemoteConfig : public wz::ComponentBase<RemoteConfig> {
   static void InitializeRemoteConfigAsync(std::function<void(bool ok)> done);
   // The handler of every fetch that ends (the response itself is not read).
   static void ApplyRemoteSettings(const wz::remote_settings::FetchResponse& configResponse);
+  // Told the interval that arrived, for a game being played: the app gives
+  // the controller's SetTimeForAd, so a running game waits the whole new
+  // interval for its next advert.
+  static inline std::function<void(int seconds)> onAdInterval;
 
  private:
   static void Fetch();

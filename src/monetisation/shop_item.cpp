@@ -87,9 +87,3 @@ void ShopItem::OnRewardSuccess() { EventBus::Emit(EventNames::ADD_SHOP_COINS); }
 
 void ShopItem::OnRewardFail() { EventBus::Emit(EventNames::SHOW_TOAST, LiteLocalization::ErrorAdLoad()); }
 
-void ShopItem::RemapReferences(const CloneMap& map) {
-  coinsCount = map.Map(coinsCount);
-  for (auto& b : buttons) b = map.Map(b);
-  priceRealText = map.Map(priceRealText);
-  currencyImage = map.Map(currencyImage);
-}

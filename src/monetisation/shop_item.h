@@ -10,12 +10,12 @@
 
 class ShopItem : public wz::ComponentBase<ShopItem> {
  public:
-  wz::Label* coinsCount = nullptr;
-  std::vector<wz::Button*> buttons;
-  wz::Label* priceRealText = nullptr;
+  wz::Ref<wz::Label*> coinsCount;
+  std::vector<wz::Ref<wz::Button*>> buttons;
+  wz::Ref<wz::Label*> priceRealText;
   // Empty: paid by watching a rewarded advert.
   std::string purchaseId;
-  wz::ImageView* currencyImage = nullptr;
+  wz::Ref<wz::ImageView*> currencyImage;
 
   // A card of `coins` coins on `parent` (880 x 210 canvas units); `packArt`
   // is its picture under assets/ui/, `price` the text of a purchase offer.
@@ -29,6 +29,4 @@ class ShopItem : public wz::ComponentBase<ShopItem> {
   void ShowAd();
   static void OnRewardSuccess();
   static void OnRewardFail();
-
-  void RemapReferences(const wz::CloneMap& map) override;
 };

@@ -123,13 +123,7 @@ void ShopWindow::FitPanel() {
   ui::RectOf(object())->Size({kWidth, kTop + layout->PreferredHeight() + kBottom});
 }
 
-void ShopWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  buttonClose = map.Map(buttonClose);
-  for (auto& i : items) i = map.Map(i);
-  labelTitle = map.Map(labelTitle);
-  labelBalance = map.Map(labelBalance);
-  addGameShortcutUI = map.Map(addGameShortcutUI);
-  offers_ = map.Map(offers_);
+void ShopWindow::RemapReferences(const CloneMap&) {
   listening_ = false;
 }
+

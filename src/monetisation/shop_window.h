@@ -17,12 +17,12 @@ class ShopWindow : public WindowOf<ShopWindow> {
   // Coins a watched advert of the shop gives.
   static constexpr int kCoinsForAd = 50;
 
-  wz::Button* buttonClose = nullptr;
-  std::vector<ShopItem*> items;
-  wz::Label* labelTitle = nullptr;
+  wz::Ref<wz::Button*> buttonClose;
+  std::vector<wz::Ref<ShopItem*>> items;
+  wz::Ref<wz::Label*> labelTitle;
   // The player's coins, in the corner, so a purchase is seen to pay.
-  wz::Label* labelBalance = nullptr;
-  AddGameShortcutUI* addGameShortcutUI = nullptr;
+  wz::Ref<wz::Label*> labelBalance;
+  wz::Ref<AddGameShortcutUI*> addGameShortcutUI;
 
   static ShopWindow* Build(wz::SceneObject* canvas);
 
@@ -40,6 +40,6 @@ class ShopWindow : public WindowOf<ShopWindow> {
  private:
   // Fits the panel around the offers that are shown.
   void FitPanel();
-  wz::SceneObject* offers_ = nullptr;
+  wz::Ref<wz::SceneObject*> offers_;
   bool listening_ = false;
 };

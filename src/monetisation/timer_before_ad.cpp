@@ -64,9 +64,8 @@ void TimerBeforeAd::AfterCloseAd() {
 
 void TimerBeforeAd::ErrorFullscreenAd() { AfterCloseAd(); }
 
-void TimerBeforeAd::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  message = map.Map(message);
+void TimerBeforeAd::RemapReferences(const CloneMap&) {
   step_.reset();
   inBreak_ = false;
 }
+

@@ -14,7 +14,7 @@ class TimerBeforeAd : public WindowOf<TimerBeforeAd> {
   static constexpr int kCount = 3;
   static constexpr float kStepSeconds = 0.75f;
 
-  wz::Label* message = nullptr;
+  wz::Ref<wz::Label*> message;
   // What runs when the break is over (the drop's continuation).
   std::function<void()> callback;
   int counter = kCount;

@@ -5,9 +5,10 @@
 // thread, as a phone's advertising library does: a listener that touches the
 // game hands its work to the main thread (wz::Engine::Post).
 //
-// On the desktop the network is a stand-in: loads take a set time and fill
-// by a set rate, and an advert is a placeholder card over the window (see the
-// "ads" section of the stand-in settings).
+// The functions below go to the running engine's network, which its host gives
+// (ads::Service). On the desktop it is a stand-in: loads take a set time and
+// fill by a set rate, and an advert is a placeholder card over the window
+// (see the "ads" section of the stand-in settings).
 #include <string>
 #include <vector>
 
@@ -96,5 +97,26 @@ void Load(int types);
 bool Show(int types);
 // Takes away an advert of `types` that is on screen (banners).
 void Hide(int types);
+
+// What a host gives for the network: the requests above, one for one.
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual void SetLogLevel(LogLevel level) = 0;
+  virtual void SetTestMode(bool on) = 0;
+  virtual void SetUseSafeArea(bool on) = 0;
+  virtual void DisableNetwork(const std::string& name) = 0;
+  virtual void SetMuteVideosWhenCallsMuted(bool on) = 0;
+  virtual void SetBannerListener(BannerListener* listener) = 0;
+  virtual void SetInterstitialListener(InterstitialListener* listener) = 0;
+  virtual void SetRewardedVideoListener(RewardedVideoListener* listener) = 0;
+  virtual void DisableLocationCheck() = 0;
+  virtual void SetAutoLoading(int types, bool on) = 0;
+  virtual void Initialize(const std::string& appKey, int types, InitializationListener* listener) = 0;
+  virtual bool IsLoaded(int types) = 0;
+  virtual void Load(int types) = 0;
+  virtual bool Show(int types) = 0;
+  virtual void Hide(int types) = 0;
+};
 
 }  // namespace wz::ads

@@ -1,8 +1,10 @@
 #pragma once
 // The phone's Android-side components the game reaches: the running
 // activity, an installed-apps query and the system's services-availability
-// query, and the store page opener. On the desktop they are stand-ins whose
-// answers come from the stand-in settings' "android" section.
+// query, and the store page opener. The functions below go to the running
+// engine's bridge, which its host gives (android::Service). On the desktop
+// they are stand-ins whose answers come from the stand-in settings' "android"
+// section.
 #include <string>
 
 namespace wz::android {
@@ -42,5 +44,18 @@ int IsServicesAvailable(const Activity& activity);
 // Headless runs record the address instead of opening it. False when nothing
 // could open it.
 bool OpenStorePage(const std::string& url);
+
+// What a host gives for the Android side.
+class Service {
+ public:
+  virtual ~Service() = default;
+  // The text of the running activity (a handle's text on a phone).
+  virtual std::string ActivityName() const = 0;
+  // The text form of the installed-apps query's class.
+  virtual std::string InstalledAppsClassText() const = 0;
+  virtual bool IsInstalled(const std::string& packageId) const = 0;
+  virtual int ServicesStatus() const = 0;
+  virtual bool OpenStorePage(const std::string& url) = 0;
+};
 
 }  // namespace wz::android

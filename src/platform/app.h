@@ -1,7 +1,8 @@
 #pragma once
-// What the app asks of its host: how the engine starts (EngineConfig) and the
-// application services: frame rate, screen sleep, version text, device
-// language and URL opening. The running Engine is the App.
+// How the engine starts (EngineConfig) and the application services: frame
+// rate, screen sleep, version text, device language and URL opening. The
+// running Engine is the App; what the platform does for it, its host does
+// (host.h).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,9 +68,6 @@ class App {
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
   void SetMultiTouch(bool on) { multiTouch_ = on; }
   bool multiTouch() const { return multiTouch_; }
-
- protected:
-  bool keepURLs_ = false;  // a headless engine keeps them instead of opening them
 
  private:
   int targetFps_ = 60;

@@ -1,6 +1,7 @@
 #pragma once
-// Sound: clips, audio sources on scene objects, and the device underneath
-// (SDL_mixer, or a silent device that records what would have played).
+// Sound: clips, audio sources on scene objects, and the device underneath,
+// which the host gives (SDL_mixer, or a silent device that records what would
+// have played).
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,9 +43,6 @@ class AudioDevice {
  protected:
   std::vector<Played> history_;
 };
-
-std::unique_ptr<AudioDevice> MakeMixerDevice();  // null when no sound device opens
-std::unique_ptr<AudioDevice> MakeSilentDevice();
 
 class AudioSource : public ComponentBase<AudioSource> {
  public:

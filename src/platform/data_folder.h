@@ -5,9 +5,14 @@
 
 namespace wz {
 
-// The player's own data folder, found without creating anything. On desktop
-// Linux "$XDG_DATA_HOME/WobbleZoo/WobbleZoo", or under "~/.local/share" when
-// XDG_DATA_HOME is unset, empty or not an absolute path. Empty when there is
+// The names the player's own folder is kept under.
+inline constexpr const char* kDataFolderOrganisation = "WobbleZoo";
+inline constexpr const char* kDataFolderApplication = "WobbleZoo";
+
+// The desktop player's own data folder, found without creating anything (the
+// desktop host's, desktop/): on Linux "$XDG_DATA_HOME/WobbleZoo/WobbleZoo", or
+// under "~/.local/share" when XDG_DATA_HOME is unset, empty or not an
+// absolute path; elsewhere the system's per-user folder. Empty when there is
 // no home folder to put it in.
 std::string DefaultDataDir();
 // The same rule with the environment given (null: unset).

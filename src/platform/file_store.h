@@ -14,6 +14,8 @@
 
 namespace wz {
 
+class Executor;
+
 class FileStore {
  public:
   // A save file holds a few kilobytes; a file bigger than this is no save
@@ -43,11 +45,16 @@ class FileStore {
   static void RunAfterSaves(std::function<void()> job);
   // Returns once every save asked for so far is on disk, or failed and said so.
   static void WaitForSaves();
-  // Stretches the keys of the files in `dir` under `password` on threads of
-  // their own, so that the loads at start find them ready: each key takes
-  // milliseconds (20 000 rounds of PBKDF2), and a start loads several files
-  // in its first frame. A load whose key is still being stretched waits for it.
-  static void PrepareKeys(const std::string& dir, const std::string& password);
+  // Stretches the keys of the files in `dir` under `password` on lanes of
+  // `executor` (threads of their own: nothing when it has none), so that the
+  // loads at start find them ready: each key takes milliseconds (20 000
+  // rounds of PBKDF2), and a start loads several files in its first frame. A
+  // load whose key is still being stretched waits for it.
+  static void PrepareKeys(const std::string& dir, const std::string& password, Executor& executor);
+  // Waits for the lanes of PrepareKeys. Called before the program's end:
+  // a lane still stretching when the crypto library cleans up at exit
+  // would leave its per-thread state behind.
+  static void FinishPreparingKeys();
   // How many keys this process has stretched (each password and salt once).
   static size_t KeysStretched();
   // Runs `action` on the main thread once every save asked for so far is on

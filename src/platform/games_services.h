@@ -3,8 +3,10 @@
 // and achievements, and the services' own achievements and leaderboards
 // screens. Every request is answered exactly once, through its callback, on
 // the main thread in a later frame, also when the network is gone (then with
-// a failure status). On the desktop the client is a stand-in whose "cloud" is
-// a folder (the stand-in settings' "gamesServices" section).
+// a failure status). The functions below go to the running engine's client,
+// which its host gives (games_services::Service). On the desktop it is a
+// stand-in whose "cloud" is a folder (the stand-in settings' "gamesServices"
+// section).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -97,5 +99,34 @@ void NameLeaderboard(const std::string& leaderboardId, LocalizedText name);
 // The services' own screens, over the game until the player closes them.
 void ShowAchievementsScreen();
 void ShowLeaderboardsScreen();
+
+// What a host gives for the games services: the requests above, one for one.
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual void EnableDebugLogging(bool on) = 0;
+  virtual void Activate() = 0;
+  virtual void SignInSilently(std::function<void(SignInStatus)> done) = 0;
+  virtual void SignInInteractively(std::function<void(SignInStatus)> done) = 0;
+  virtual bool IsSignedIn() const = 0;
+  virtual void FetchAllSavedGames(DataSource source,
+                                  std::function<void(RequestStatus, std::vector<SavedGame>)> done) = 0;
+  virtual void OpenSavedGame(const std::string& name, DataSource source, ConflictStrategy strategy,
+                             std::function<void(RequestStatus, SavedGame)> done) = 0;
+  virtual void ReadSavedGameData(const SavedGame& game,
+                                 std::function<void(RequestStatus, std::vector<uint8_t>)> done) = 0;
+  virtual void CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update,
+                               const std::vector<uint8_t>& data,
+                               std::function<void(RequestStatus, SavedGame)> done) = 0;
+  virtual void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool ok)> done) = 0;
+  virtual void ReportProgress(const std::string& achievementId, double progress,
+                              std::function<void(bool ok)> done) = 0;
+  virtual void LoadScores(const std::string& leaderboardId, int top, int around,
+                          std::function<void(RequestStatus, std::vector<ScoreEntry>)> done) = 0;
+  virtual void NameAchievement(const std::string& achievementId, LocalizedText name) = 0;
+  virtual void NameLeaderboard(const std::string& leaderboardId, LocalizedText name) = 0;
+  virtual void ShowAchievementsScreen() = 0;
+  virtual void ShowLeaderboardsScreen() = 0;
+};
 
 }  // namespace wz::games_services

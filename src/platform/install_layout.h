@@ -9,7 +9,7 @@ namespace wz {
 // folder's own assets beside the program, else `builtDir`. A folder counts
 // when it holds the animal catalogue.
 std::string FindAssetsDir(const std::string& programDir, const std::string& builtDir);
-// The same for the running program.
+// The same for the running program (the desktop's, desktop/).
 std::string FindAssetsDir(const std::string& builtDir);
 
 }  // namespace wz

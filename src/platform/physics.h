@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/component.h"
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/scene_object.h"
 
 namespace wz {
 
 class Body;
 class Collider;
 
-// Named layers with a collision matrix.
+// Which named layers (layers.h) collide with which.
 namespace layers {
-constexpr int kDefault = 0;
-int Index(const std::string& name);  // registers unknown names
-const std::string& Name(int index);
 void SetCollision(int a, int b, bool collide);
 bool Collide(int a, int b);
 void ResetMatrix();  // everything collides with everything
@@ -73,7 +73,6 @@ class Body : public ComponentBase<Body> {
   void AddImpulse(Vec2 impulse);
   void AddForce(Vec2 force);
   Vec2 velocity() const;
-  void SetVelocity(Vec2 v);
   float angularVelocity() const;  // degrees per second
   Vec2 position() const;   // the body's world position (the object's when not in the world)
   float rotation() const;  // degrees
@@ -116,7 +115,6 @@ class Collider : public Component {
   void SetFriction(float f);
   float bounciness() const { return bounciness_; }
   void SetBounciness(float b);
-  Body* attachedBody() const;
   // Rebuilds the shape (after the object's scale or layer changed).
   void Refresh();
 
@@ -167,10 +165,9 @@ class Joint : public Component {
   Joint();
   Joint(const Joint&);
   ~Joint() override;
-  Handle<Body> connectedBody;
+  Ref<Handle<Body>> connectedBody;
   bool collideConnected() const { return collideConnected_; }
   void SetCollideConnected(bool on);
-  void RemapReferences(const CloneMap& map) override { connectedBody = map.Map(connectedBody); }
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -233,7 +230,6 @@ class PhysicsWorld {
   // Bodies at rest fall asleep (on by default); benchmarks switch it off to
   // measure a pile that never rests.
   void SetAllowSleeping(bool on);
-  bool allowSleeping() const;
   // One fixed step: pushes moved objects into bodies, steps, writes poses
   // back and delivers the events collected during the step.
   void Step(float dt);

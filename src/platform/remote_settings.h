@@ -1,8 +1,9 @@
 #pragma once
 // The remote-settings service: a settings object fetched from the network
 // (read-only values by key), with the internet check the game asks first.
-// Answers come back on the main thread. On the desktop the service is a
-// stand-in: the object is fetched from "remoteSettings.url" and the check
+// Answers come back on the main thread. The functions below go to the running
+// engine's client, which its host gives (remote_settings::Service). On the
+// desktop it is a stand-in: the object is fetched from "remoteSettings.url" and the check
 // probes "remoteSettings.probeUrl" (both empty by default: offline, nothing is
 // sent anywhere).
 #include <functional>
@@ -39,5 +40,20 @@ std::string SettingsJson();
 // another type (an int must be a whole number in the int range).
 bool GetBool(const std::string& key, bool defaultValue);
 int GetInt(const std::string& key, int defaultValue);
+
+// What a host gives for remote settings: the requests above, one for one.
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual bool CheckInternet() = 0;
+  virtual void InitializeServices(std::function<void(bool ok)> done) = 0;
+  virtual bool IsSignedIn() const = 0;
+  virtual void SignInAnonymously(std::function<void(bool ok)> done) = 0;
+  virtual void AddFetchCompletedHandler(std::function<void(const FetchResponse&)> handler) = 0;
+  virtual void FetchSettings(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes) = 0;
+  virtual std::string SettingsJson() const = 0;
+  virtual bool GetBool(const std::string& key, bool defaultValue) const = 0;
+  virtual int GetInt(const std::string& key, int defaultValue) const = 0;
+};
 
 }  // namespace wz::remote_settings

@@ -40,9 +40,14 @@ struct Image {
 // The PNG file bytes of an image. Empty, with the reason in `error`, when it
 // cannot be encoded.
 std::vector<uint8_t> EncodePng(const Image& image, std::string* error = nullptr);
-// A picture file's bytes (a download: PNG, JPEG, GIF, BMP or SVG at its own
-// size) as an image. None, with the reason in `error`, when the bytes are not
-// a picture this build can read.
+// A picture file's bytes (a download: PNG, JPEG or BMP at its own size, SVG
+// drawn to fit a square of kSvgBoxSide) as an image. None, with the
+// reason in `error`, when the bytes are not a picture this build can read,
+// or a raster picture whose header gives more than kMaxDecodedSide pixels on
+// a side: a download is drawn the size of a thumb, and a few bytes of header
+// must not make it take gigabytes.
+inline constexpr int kMaxDecodedSide = 4096;
+inline constexpr int kSvgBoxSide = 512;
 std::optional<Image> DecodeImage(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 class Renderer {

@@ -51,14 +51,13 @@ class ScrollView : public ComponentBase<ScrollView>, public DragHandler, public 
   void OnWheel(const PointerEvent& e) override;
   void OnUpdate() override;
   void OnDisable() override;
-  void RemapReferences(const CloneMap& map) override { content_ = map.Map(content_); }
 
  private:
   float ViewHeight() const;
   void SetOffset(float offset);
   float LocalY(Vec2 screen) const;
 
-  Handle<Rect> content_;
+  Ref<Handle<Rect>> content_;
   bool dragging_ = false;
   float dragStartOffset_ = 0;
   float dragStartY_ = 0;

@@ -9,8 +9,8 @@ namespace wz {
 
 class Slider : public ComponentBase<Slider>, public PointerHandler, public DragHandler, public Control {
  public:
-  Handle<Rect> fillRect;    // stretched from the left end to the value
-  Handle<Rect> handleRect;  // centred on the value, along the slider's own rectangle
+  Ref<Handle<Rect>> fillRect;    // stretched from the left end to the value
+  Ref<Handle<Rect>> handleRect;  // centred on the value, along the slider's own rectangle
 
   float minValue() const { return min_; }
   float maxValue() const { return max_; }
@@ -30,7 +30,6 @@ class Slider : public ComponentBase<Slider>, public PointerHandler, public DragH
   void OnPointerUp(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
   void OnStart() override { UpdateVisuals(); }
-  void RemapReferences(const CloneMap& map) override;
 
  private:
   void Set(float v, bool notify);

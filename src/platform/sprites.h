@@ -130,14 +130,13 @@ class SpriteView : public Drawable {
 // vertex with its bones, so the picture turns, squashes and stretches.
 class SkinnedSprite : public ComponentBase<SkinnedSprite> {
  public:
-  std::vector<Handle<SceneObject>> bones;
+  std::vector<Ref<Handle<SceneObject>>> bones;
   // Binds the mesh to the bones' current poses (call when the template is built).
   void Bind(Vec2 spriteWorldSize);
   bool bound() const { return !bindPoses_.empty(); }
   // Deformed vertices in world units, with uv, for the current bone poses.
   void BuildWorldMesh(std::vector<Vec2>& positions, std::vector<Vec2>& uvs,
                       std::vector<int>& indices) const;
-  void RemapReferences(const CloneMap& map) override;
 
  private:
   struct BindPose {

@@ -8,8 +8,8 @@ namespace wz {
 
 class Toggle : public ComponentBase<Toggle>, public PointerHandler, public Control {
  public:
-  Handle<SceneObject> onGraphic;    // active while on
-  Handle<Rect> knob;                // optional
+  Ref<Handle<SceneObject>> onGraphic;    // active while on
+  Ref<Handle<Rect>> knob;                // optional
   float knobOffX = 0, knobOnX = 0;  // the knob's anchored x when off and on
 
   bool isOn() const { return on_; }
@@ -23,7 +23,6 @@ class Toggle : public ComponentBase<Toggle>, public PointerHandler, public Contr
   void OnPointerClick(const PointerEvent&) override;
   void OnStart() override;
   void OnUpdate() override;
-  void RemapReferences(const CloneMap& map) override;
 
  private:
   void Set(bool on, bool notify);

@@ -90,7 +90,6 @@ class Sequence : public Tween {
   Sequence& Join(TweenPtr t);  // runs together with the last appended step
   Sequence& AppendInterval(float seconds);
   Sequence& AppendCallback(std::function<void()> fn);
-  Sequence& Insert(float atTime, TweenPtr t);
   void Rewind() override;
 
  protected:
@@ -117,8 +116,6 @@ using SequencePtr = std::shared_ptr<Sequence>;
 TweenPtr TweenFloat(std::function<float()> get, std::function<void(float)> set, float to,
                     float duration);
 // Ready-made tweens of scene objects and interface parts (target set).
-TweenPtr DoMove(SceneObject* obj, Vec3 worldTo, float duration);
-TweenPtr DoLocalMove(SceneObject* obj, Vec3 localTo, float duration);
 TweenPtr DoLocalMoveY(SceneObject* obj, float localY, float duration);
 TweenPtr DoScale(SceneObject* obj, Vec3 to, float duration);
 TweenPtr DoScale(SceneObject* obj, float to, float duration);

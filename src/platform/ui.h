@@ -252,13 +252,12 @@ class EffectLayer : public Graphic {
  public:
   EffectLayer() { raycastTarget = false; }
   void Add(Drawable* drawable);  // and takes it out of the world's drawing
-  const std::vector<Handle<Drawable>>& drawables() const { return drawables_; }
+  const std::vector<Ref<Handle<Drawable>>>& drawables() const { return drawables_; }
   void DrawUI(Renderer& r, RectF screenRect, float alpha) override;
-  void RemapReferences(const CloneMap& map) override;
   std::unique_ptr<Component> CloneComponent() const override { return std::make_unique<EffectLayer>(*this); }
 
  private:
-  std::vector<Handle<Drawable>> drawables_;
+  std::vector<Ref<Handle<Drawable>>> drawables_;
 };
 
 // Finds the topmost pointer-taking graphic at a screen point (tests and

@@ -191,12 +191,3 @@ void LeaderboardWindow::OnStart() {
   if (buttonClose) buttonClose->AddListener([this] { Hide(); });
 }
 
-void LeaderboardWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  labelTitle = map.Map(labelTitle);
-  buttonClose = map.Map(buttonClose);
-  root = map.Map(root);
-  rowTemplate = map.Map(rowTemplate);
-  labelMessage_ = map.Map(labelMessage_);
-  for (auto& p : players) p = map.Map(p.get());
-}

@@ -23,15 +23,15 @@ class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
   static constexpr float kWidth = 860;
   static constexpr float kRowPitch = 108;
 
-  wz::Label* labelTitle = nullptr;
-  wz::Button* buttonClose = nullptr;
-  wz::SceneObject* root = nullptr;  // the list area, parent of the rows
-  PlayerHighscoreUI* rowTemplate = nullptr;
+  wz::Ref<wz::Label*> labelTitle;
+  wz::Ref<wz::Button*> buttonClose;
+  wz::Ref<wz::SceneObject*> root;  // the list area, parent of the rows
+  wz::Ref<PlayerHighscoreUI*> rowTemplate;
   int maxQuantityPlayers = 10;
   int quantityTop = 3;
   int quantityAround = 3;
   PlayerPhoto playerPhoto = PlayerPhoto::Small;  // NonePhoto: no photo is downloaded
-  std::vector<wz::Handle<PlayerHighscoreUI>> players;
+  std::vector<wz::Ref<wz::Handle<PlayerHighscoreUI>>> players;
   bool lastRequest = false;  // the answer to the latest request is shown
   int maxPlayersCount = 7;
 
@@ -50,7 +50,6 @@ class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
       std::vector<wz::games_services::ScoreEntry> entries, int maxRows, int top);
 
   void OnStart() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   void RequestEntries();
@@ -60,7 +59,7 @@ class LeaderboardWindow : public WindowOf<LeaderboardWindow> {
   void FitCard(int rows, bool glide);
 
   std::function<void()> onHide_;
-  wz::Label* labelMessage_ = nullptr;
+  wz::Ref<wz::Label*> labelMessage_;
   int request_ = 0;  // answers to older requests are dropped
   wz::TweenPtr resize_;
 };

@@ -155,12 +155,3 @@ void PlayerHighscoreUI::ShowLoading(bool on) {
       .SetTarget(loadAnimObj);
 }
 
-void PlayerHighscoreUI::RemapReferences(const CloneMap& map) {
-  frame = map.Map(frame);
-  rank = map.Map(rank);
-  playerName = map.Map(playerName);
-  score = map.Map(score);
-  badge = map.Map(badge);
-  avatarImage = map.Map(avatarImage);
-  loadAnimObj = map.Map(loadAnimObj);
-}

@@ -32,15 +32,15 @@ class PlayerHighscoreUI : public wz::ComponentBase<PlayerHighscoreUI> {
     wz::SpritePtr photoSprite;
   };
 
-  wz::ImageView* frame = nullptr;
-  wz::Label* rank = nullptr;
-  wz::Label* playerName = nullptr;
-  wz::Label* score = nullptr;
-  wz::ImageView* badge = nullptr;
+  wz::Ref<wz::ImageView*> frame;
+  wz::Ref<wz::Label*> rank;
+  wz::Ref<wz::Label*> playerName;
+  wz::Ref<wz::Label*> score;
+  wz::Ref<wz::ImageView*> badge;
   std::vector<wz::SpritePtr> badges;  // 0: the plain badge; 1 to 3: the medals
   wz::SpritePtr myFrame;
-  wz::ImageView* avatarImage = nullptr;
-  wz::SceneObject* loadAnimObj = nullptr;
+  wz::Ref<wz::ImageView*> avatarImage;
+  wz::Ref<wz::SceneObject*> loadAnimObj;
   Data data;
   std::string urlImage;
 
@@ -54,7 +54,6 @@ class PlayerHighscoreUI : public wz::ComponentBase<PlayerHighscoreUI> {
   bool downloading() const { return live_.downloading; }
 
   void OnEnable() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   void ShowLoading(bool on);

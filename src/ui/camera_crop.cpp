@@ -45,4 +45,3 @@ void CameraCrop::OnLateUpdate() {
   if (wz::ScreenSize() != croppedFor_) UpdateCrop();
 }
 
-void CameraCrop::RemapReferences(const wz::CloneMap& map) { _camera = map.Map(_camera); }

@@ -8,7 +8,7 @@
 class CameraCrop : public wz::ComponentBase<CameraCrop> {
  public:
   wz::Vec2 targetAspect{16, 9};  // width and height of the wanted aspect
-  wz::Handle<wz::Camera> _camera;
+  wz::Ref<wz::Handle<wz::Camera>> _camera;
 
   // Sets the camera's viewport for the current screen size.
   void UpdateCrop();
@@ -19,7 +19,6 @@ class CameraCrop : public wz::ComponentBase<CameraCrop> {
   // A desktop window can be resized at any time: the crop follows it before
   // each frame is drawn.
   void OnLateUpdate() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   wz::Vec2 croppedFor_{-1, -1};  // the screen size of the last crop

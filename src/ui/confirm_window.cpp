@@ -65,9 +65,3 @@ void ConfirmWindow::Show() { Open(); }
 
 void ConfirmWindow::Hide() { Close(); }
 
-void ConfirmWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  message = map.Map(message);
-  button1 = map.Map(button1);
-  button2 = map.Map(button2);
-}

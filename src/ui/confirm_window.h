@@ -13,9 +13,9 @@
 
 class ConfirmWindow : public WindowOf<ConfirmWindow> {
  public:
-  wz::Label* message = nullptr;
-  wz::Button* button1 = nullptr;
-  wz::Button* button2 = nullptr;  // hidden when a dialog has only one
+  wz::Ref<wz::Label*> message;
+  wz::Ref<wz::Button*> button1;
+  wz::Ref<wz::Button*> button2;  // hidden when a dialog has only one
 
   // The dialog on `canvas`, hidden.
   static ConfirmWindow* Build(wz::SceneObject* canvas);
@@ -26,8 +26,6 @@ class ConfirmWindow : public WindowOf<ConfirmWindow> {
   void Show();
   // Closes the dialog without running a button's operation (the Back key).
   void Hide() override;
-
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   void Arm(wz::Button* button, std::function<void()> onClick);

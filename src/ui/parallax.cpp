@@ -21,4 +21,3 @@ void Parallax::OnLateUpdate() {
   transform().SetPosition(transform().position() + move);
 }
 
-void Parallax::RemapReferences(const CloneMap& map) { followingTarget = map.Map(followingTarget); }

@@ -6,7 +6,7 @@
 
 class Parallax : public wz::ComponentBase<Parallax> {
  public:
-  wz::Handle<wz::SceneObject> followingTarget;  // none: the main camera
+  wz::Ref<wz::Handle<wz::SceneObject>> followingTarget;  // none: the main camera
   float parallaxStrength = 0.1f;
   bool disableVerticalParallax = false;
   wz::Vec3 targetPrevPos;  // the target's position at the previous frame
@@ -14,5 +14,4 @@ class Parallax : public wz::ComponentBase<Parallax> {
   void OnStart() override;
   // After every update, so the target has made this frame's move.
   void OnLateUpdate() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 };

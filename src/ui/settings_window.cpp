@@ -5,7 +5,6 @@
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "gameplay/game_controller.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/event_bus.h"
@@ -36,9 +35,6 @@ PlayerStatsStorage* Stats() {
   return GameManager::Instance ? GameManager::Instance->playerStats.get() : nullptr;
 }
 AudioManager* Audio() { return GameManager::Instance ? GameManager::Instance->audioManager : nullptr; }
-GameController* Controller() {
-  return GameManager::Instance ? GameManager::Instance->gameController : nullptr;
-}
 
 Label* RowLabel(SceneObject* panel, const std::string& name, float top) {
   auto* label = ui::MakeLabel(panel, name, "", 48, palette::Text);
@@ -225,17 +221,17 @@ void SettingsWindow::Hide() {
 
 void SettingsWindow::ConfirmRestart() {
   Hide();
-  if (GameController* gc = Controller()) gc->ConfirmRestart();
+  if (onRestart) onRestart();
 }
 
 void SettingsWindow::ShowLeaderboard() {
   Hide();
-  if (GameController* gc = Controller()) gc->ShowLeaderboards();
+  if (onLeaderboards) onLeaderboards();
 }
 
 void SettingsWindow::ShowAchievements() {
   Hide();
-  if (GameController* gc = Controller()) gc->ShowAchievements();
+  if (onAchievements) onAchievements();
 }
 
 void SettingsWindow::RateGame() {
@@ -245,7 +241,7 @@ void SettingsWindow::RateGame() {
 
 void SettingsWindow::ShowConfirmAuth() {
   Hide();
-  if (GameController* gc = Controller()) gc->ConfirmAuth();
+  if (onConfirmAuth) onConfirmAuth();
 }
 
 void SettingsWindow::Relabel() {
@@ -263,18 +259,3 @@ void SettingsWindow::ShowFlag() {
     image->sprite = langs[size_t(std::clamp(langIndex, 0, int(langs.size()) - 1))];
 }
 
-void SettingsWindow::RemapReferences(const CloneMap& map) {
-  Window::RemapReferences(map);
-  buttonRestart = map.Map(buttonRestart);
-  buttonClose = map.Map(buttonClose);
-  buttonRate = map.Map(buttonRate);
-  buttonLeaderboard = map.Map(buttonLeaderboard);
-  buttonAchievs = map.Map(buttonAchievs);
-  langChangeButton = map.Map(langChangeButton);
-  sliderMusic = map.Map(sliderMusic);
-  sliderSound = map.Map(sliderSound);
-  toggleShowAnimalsInfo = map.Map(toggleShowAnimalsInfo);
-  toggleLabel_ = map.Map(toggleLabel_);
-  langName_ = map.Map(langName_);
-  for (auto& entry : texts_) entry.first = map.Map(entry.first);
-}

@@ -3,6 +3,7 @@
 // cycles through the three), the leaderboard, the achievements, rating and
 // restart. It stops the game while open, and what the sliders changed is
 // saved when it closes; a new language is saved at once.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,25 +17,29 @@
 
 class SettingsWindow : public WindowOf<SettingsWindow> {
  public:
-  wz::Button* buttonRestart = nullptr;
-  wz::Button* buttonClose = nullptr;
-  wz::Button* buttonRate = nullptr;  // shown only when the game has a store page
-  wz::Button* buttonLeaderboard = nullptr;
-  wz::Button* buttonAchievs = nullptr;
+  wz::Ref<wz::Button*> buttonRestart;
+  wz::Ref<wz::Button*> buttonClose;
+  wz::Ref<wz::Button*> buttonRate;  // shown only when the game has a store page
+  wz::Ref<wz::Button*> buttonLeaderboard;
+  wz::Ref<wz::Button*> buttonAchievs;
   // The flags in language order: Russian, English, Turkish.
   std::vector<wz::SpritePtr> langs;
-  wz::Button* langChangeButton = nullptr;  // its picture is the flag shown
+  wz::Ref<wz::Button*> langChangeButton;  // its picture is the flag shown
   int langIndex = 0;
-  wz::Slider* sliderMusic = nullptr;
-  wz::Slider* sliderSound = nullptr;
+  wz::Ref<wz::Slider*> sliderMusic;
+  wz::Ref<wz::Slider*> sliderSound;
   // A volume changed since the window opened.
   bool dirty = false;
   // Kept hidden: nothing in the game changes the setting it stands for.
-  wz::Toggle* toggleShowAnimalsInfo = nullptr;
+  wz::Ref<wz::Toggle*> toggleShowAnimalsInfo;
   // The game's page in the store, which rating opens with the package id as
   // the query value "id"; empty: the game has none and offers no rating.
   std::string storePage;
   std::string packageId;
+  // Where the actions lead past the window, given by the scene's builder:
+  // the restart question, the games services' screens and the sign-in
+  // prompt. The window closes first; an action nobody gave does nothing.
+  std::function<void()> onRestart, onLeaderboards, onAchievements, onConfirmAuth;
 
   // The window on `canvas`, hidden.
   static SettingsWindow* Build(wz::SceneObject* canvas);
@@ -48,18 +53,16 @@ class SettingsWindow : public WindowOf<SettingsWindow> {
   void RateGame();
   void ShowLeaderboard();
   void ShowAchievements();
-  // The controller's sign-in prompt (no button of the window leads here).
+  // The sign-in prompt (no button of the window leads here).
   void ShowConfirmAuth();
   void OpenGame1() { RateGame(); }
-
-  void RemapReferences(const wz::CloneMap& map) override;
 
  private:
   void Relabel();
   void ShowFlag();
 
   // Labels written in the current language, rewritten when it changes.
-  std::vector<std::pair<wz::Label*, std::string (*)()>> texts_;
-  wz::Label* toggleLabel_ = nullptr;
-  wz::Label* langName_ = nullptr;
+  std::vector<std::pair<wz::Ref<wz::Label*>, std::string (*)()>> texts_;
+  wz::Ref<wz::Label*> toggleLabel_;
+  wz::Ref<wz::Label*> langName_;
 };

@@ -62,11 +62,6 @@ void ToastMessage::OnDestroy() {
   EventBus::StopListening(EventNames::SHOW_TOAST, this, &ToastMessage::OnShowToast);
 }
 
-void ToastMessage::RemapReferences(const CloneMap& map) {
-  toastText = map.Map(toastText);
-  canvasGroup = map.Map(canvasGroup);
-}
-
 void ToastMessage::OnShowToast() {
   std::string text = EventBus::ReadText(EventNames::SHOW_TOAST);
   if (text.empty()) {

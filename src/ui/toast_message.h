@@ -31,8 +31,8 @@ class ToastMessage : public wz::ComponentBase<ToastMessage> {
 
   // [0]: the rest, out of sight below the screen; [1]: where it is read.
   wz::Vec2 positions[2];
-  wz::Label* toastText = nullptr;
-  wz::AlphaGroup* canvasGroup = nullptr;
+  wz::Ref<wz::Label*> toastText;
+  wz::Ref<wz::AlphaGroup*> canvasGroup;
   // The delayed hide of a fully shown message, waiting its three seconds.
   wz::TweenPtr hideTwin;
   // Armed: messages are shown, and the motion runs on real time.
@@ -44,7 +44,6 @@ class ToastMessage : public wz::ComponentBase<ToastMessage> {
   void OnStart() override;
   void OnLateUpdate() override;
   void OnDestroy() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 
   // Out of its rest place below the screen.
   bool showing() const { return slide_ > 0; }

@@ -88,4 +88,3 @@ std::string TransparentScreenshot::ScreenShotName() const {
   return fmt::format("{0}/screen_{1}x{2}_{3}.png", Engine::Get().dataDir(), width, height, stamp);
 }
 
-void TransparentScreenshot::RemapReferences(const CloneMap& map) { _camera = map.Map(_camera); }

@@ -15,7 +15,7 @@ class TransparentScreenshot : public wz::ComponentBase<TransparentScreenshot> {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  wz::Handle<wz::Camera> _camera;  // none: the camera on this object, else the main one
+  wz::Ref<wz::Handle<wz::Camera>> _camera;  // none: the camera on this object, else the main one
   wz::Key key = wz::Key::P;
   int width = 1000, height = 1000;
   bool isTransparent = true;
@@ -30,5 +30,4 @@ class TransparentScreenshot : public wz::ComponentBase<TransparentScreenshot> {
   void OnStart() override;
   // After every update, once a frame.
   void OnLateUpdate() override;
-  void RemapReferences(const wz::CloneMap& map) override;
 };

@@ -25,11 +25,6 @@ void TakePointers(SceneObject* o, bool on) {
 Window::Window(const Window& o)
     : Component(o), blockUI(o.blockUI), motion(o.motion), pauseGame(o.pauseGame) {}
 
-void Window::RemapReferences(const CloneMap& map) {
-  blockUI = map.Map(blockUI);
-  motion = map.Map(motion);
-}
-
 void Window::Open() {
   open_ = true;
   if (blockUI) {
@@ -82,7 +77,7 @@ void Window::ApplyShown(float shown) {
   if (AlphaGroup* g = GroupOf(object())) g->alpha = shown;
   if (AlphaGroup* g = GroupOf(blockUI)) g->alpha = shown;
   float s = Lerp(kClosedScale, 1, shown);
-  SceneObject* grows = motion ? motion : object();
+  SceneObject* grows = motion ? motion.get() : object();
   grows->transform.localScale = {s, s, 1};
 }
 

@@ -39,9 +39,9 @@ class Window : public wz::Component {
  public:
   // Shown and hidden with the window; null for a window that covers the
   // screen with its own dimming.
-  wz::SceneObject* blockUI = nullptr;
+  wz::Ref<wz::SceneObject*> blockUI;
   // What grows and shrinks; the window's own object when null.
-  wz::SceneObject* motion = nullptr;
+  wz::Ref<wz::SceneObject*> motion;
   // The game's time stands still while the window is open.
   bool pauseGame = false;
 
@@ -59,8 +59,6 @@ class Window : public wz::Component {
   // What the Back key and a window's close button do: closes it. A window
   // that saves, reports or gives the game its time back overrides it.
   virtual void Hide() { Close(); }
-
-  void RemapReferences(const wz::CloneMap& map) override;
 
   // The usual window: a dimming blocker and a rounded white panel of `size`
   // (canvas units) with a soft shadow, centred on `canvas`, both hidden; T is

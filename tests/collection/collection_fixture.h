@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/animal_so.h"
 #include "collection/map_element.h"
 #include "collection/map_window.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/jelly.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"

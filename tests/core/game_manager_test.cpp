@@ -5,11 +5,11 @@
 #include <fstream>
 #include <functional>
 
+#include "catalogue/animal_so.h"
 #include "core/audio_manager.h"
 #include "core/game_manager.h"
 #include "core/lite_localization.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"

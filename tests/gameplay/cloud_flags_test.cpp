@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"

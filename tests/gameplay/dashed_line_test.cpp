@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "platform/engine.h"
@@ -24,7 +25,7 @@ class DashedLineTest : public test::GameFixture {
     DashedLine* line = controller()->dashedLine;
     float top = line->transform().position().y - 0.3f;
     SceneObject* ledge = SceneObject::Create("Ledge");
-    float left = controller()->fieldLeft;
+    float left = controller()->field->left;
     ledge->transform.localPosition = {(left + toX) / 2, top - 0.25f, 0};
     ledge->AddComponent<Body>()->SetType(BodyType::Static);
     auto* shelf = ledge->AddComponent<BoxShape>();

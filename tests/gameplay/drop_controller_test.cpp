@@ -5,17 +5,18 @@
 #include <map>
 #include <set>
 
+#include "app/windows_on_demand.h"
+#include "catalogue/animal_so.h"
 #include "collection/map_window.h"
 #include "collection/new_animal_window.h"
 #include "collection/select_new_animal.h"
 #include "collection/select_new_animal_element.h"
 #include "core/event_names.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
-#include "gameplay/windows_on_demand.h"
 #include "monetisation/shop_window.h"
 #include "monetisation/timer_before_ad.h"
 #include "persistence/player_stats_storage.h"
@@ -128,9 +129,9 @@ TEST_F(DropTest, TenAnimalsDroppedByThePointerComeToRestInsideTheBox) {
   for (Jelly* j : free) {
     for (auto& b : j->bones9) {
       Vec3 p = b->transform.position();
-      EXPECT_GT(p.x, gc->fieldLeft);
-      EXPECT_LT(p.x, gc->fieldRight);
-      EXPECT_GT(p.y, gc->fieldBottom);
+      EXPECT_GT(p.x, gc->field->left);
+      EXPECT_LT(p.x, gc->field->right);
+      EXPECT_GT(p.y, gc->field->bottom);
       Body* body = b->GetComponent<Body>();
       EXPECT_LT(body->velocity().Length(), 0.5f);  // at rest
     }
@@ -194,7 +195,7 @@ TEST_F(DropTest, TheHeldAnimalFollowsThePointerAndTheNextOneSpawnsThere) {
   // Beyond the wall the animal stays inside the box.
   PointerMoveTo(40.f);
   Advance(1.f / 60);
-  EXPECT_LT(gc->lastAnimal->transform().position().x, gc->fieldRight);
+  EXPECT_LT(gc->lastAnimal->transform().position().x, gc->field->right);
 }
 
 TEST_F(DropTest, ASpawnHeightOfExactlyZeroKeepsEveryAnimalAtTheStart) {

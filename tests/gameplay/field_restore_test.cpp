@@ -10,7 +10,8 @@
 #include <set>
 #include <string>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "gameplay/jelly_factory.h"
@@ -115,9 +116,9 @@ TEST_F(RestoreTest, EqualHeightsKeepTheirSavedOrder) {
   float t0 = Time::time();
   for (size_t i = 0; i < expected.size(); ++i) {
     Advance(t0 + 0.2f * float(i + 1) + 1.f / 60 - Time::time());
-    ASSERT_EQ(controller()->animalsLoadedToField.size(), i + 1);
-    ASSERT_TRUE(controller()->animalsLoadedToField[i]);
-    EXPECT_EQ(controller()->animalsLoadedToField[i]->animalID, expected[i]) << "record " << i;
+    ASSERT_EQ(controller()->field->animalsLoadedToField.size(), i + 1);
+    ASSERT_TRUE(controller()->field->animalsLoadedToField[i]);
+    EXPECT_EQ(controller()->field->animalsLoadedToField[i]->animalID, expected[i]) << "record " << i;
   }
 }
 
@@ -185,8 +186,8 @@ TEST_F(RestoreTest, AFileFarFullerThanAnyGameRestoresWhatFitsAndGivesInputBackSo
     SaveField(field, 5, 0);
     StartApp();
     GameController* gc = controller();
-    EXPECT_TRUE(AdvanceUntil([&] { return bool(controller()->lastAnimal); },
-                             GameController::kLongestRestore + 2.f / 60))
+    EXPECT_TRUE(
+        AdvanceUntil([&] { return bool(controller()->lastAnimal); }, Field::kLongestRestore + 2.f / 60))
         << "input waits for the restore";
     EXPECT_TRUE(log_->Contains(log::Level::Warning, "LoadGame."));
     float pressed = 0;
@@ -195,10 +196,10 @@ TEST_F(RestoreTest, AFileFarFullerThanAnyGameRestoresWhatFitsAndGivesInputBackSo
       pressed += 3.14159f * r * r;
     }
     EXPECT_GT(Placed().size(), 2u);
-    EXPECT_LE(pressed, (gc->fieldRight - gc->fieldLeft) * (gc->fieldTop - gc->fieldBottom));
+    EXPECT_LE(pressed, (gc->field->right - gc->field->left) * (gc->field->top - gc->field->bottom));
     Advance(3.f);
     for (Jelly* j : Placed())
-      EXPECT_GT(j->GetCenterPos().y, gc->fieldBottom);  // nothing fell through the floor
+      EXPECT_GT(j->GetCenterPos().y, gc->field->bottom);  // nothing fell through the floor
   }
 }
 
@@ -217,9 +218,9 @@ TEST_F(RestoreTest, AnAnimalThatLeavesTheBoxIsRemovedWithOneLine) {
   struct Case {
     const char* what;
     Vec2 at;
-  } cases[] = {{"beyond the right wall", {gc->fieldRight + 3, 0}},
-               {"beyond the left wall", {gc->fieldLeft - 3, 2}},
-               {"under the floor", {0, gc->fieldBottom - 2}}};
+  } cases[] = {{"beyond the right wall", {gc->field->right + 3, 0}},
+               {"beyond the left wall", {gc->field->left - 3, 2}},
+               {"under the floor", {0, gc->field->bottom - 2}}};
   for (const Case& c : cases) {
     log_->Clear();
     Jelly* j = Clone(*manager()->GetAnimalByID(2)->prefabGame, gc->animalStartPos);
@@ -413,7 +414,7 @@ TEST_F(RestoreTest, PairsTheRestorePutInTouchWaitForPlayWhileADroppedAnimalMerge
   EXPECT_EQ(count(5), 2);
   // Once play has gone on and the pile has come to rest, the next jolt lets
   // the pair merge.
-  Advance(GameController::kLongestSettle);
+  Advance(Field::kLongestSettle);
   ASSERT_TRUE(WaitUntilHolding(5));
   DropAt(-0.3f);  // onto the penguin beside them
   EXPECT_TRUE(AdvanceUntil([&] { return count(5) < 2; }, 5));

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "app/windows_on_demand.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"
-#include "gameplay/windows_on_demand.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/fake_renderer.h"
 #include "services/leaderboard_window.h"

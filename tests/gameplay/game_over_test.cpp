@@ -1,9 +1,9 @@
 // The start line's looks, game over, its screens and the way back into a new game.
 #include <gtest/gtest.h>
 
+#include "catalogue/animal_so.h"
 #include "core/event_names.h"
 #include "core/tag_manager.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/game_over.h"

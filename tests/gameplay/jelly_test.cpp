@@ -1,8 +1,8 @@
 // The soft-body animal: its rules as tables, and its states through the real engine.
 #include <gtest/gtest.h>
 
-#include "core/game_content.h"
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
+#include "catalogue/game_content.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_data.h"
 #include "support/game_fixture.h"

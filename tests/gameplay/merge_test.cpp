@@ -4,10 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "catalogue/animal_so.h"
 #include "core/event_names.h"
 #include "gameplay/add_poins_show_ui.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
@@ -234,10 +235,11 @@ TEST_F(MergeTest, FloatingLabelsRiseInsideTheBox) {
     StartFreshApp(options);
     gc = controller();
     for (const Vec2& at : c.animals)
-      PlaceFree(0, {c.fromRight ? gc->fieldRight - at.x : gc->fieldLeft + at.x, gc->fieldBottom + at.y});
+      PlaceFree(0,
+                {c.fromRight ? gc->field->right - at.x : gc->field->left + at.x, gc->field->bottom + at.y});
     Renderer& r = *engine().renderer();
-    const Vec2 topLeft = gc->cam->WorldToScreen({gc->fieldLeft, gc->fieldTop, 0});
-    const Vec2 bottomRight = gc->cam->WorldToScreen({gc->fieldRight, gc->fieldBottom, 0});
+    const Vec2 topLeft = gc->cam->WorldToScreen({gc->field->left, gc->field->top, 0});
+    const Vec2 bottomRight = gc->cam->WorldToScreen({gc->field->right, gc->field->bottom, 0});
     int seen = 0;
     bool inside = true;
     for (int frame = 0; frame < 4 * 60 && inside; ++frame) {

@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/bot.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "platform/engine.h"
@@ -60,9 +61,9 @@ class PileTest : public test::GameFixture {
       for (auto& b : j->bones9) {
         Vec3 p = b->transform.position();
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << when;
-        EXPECT_GT(p.x, gc->fieldLeft - 0.05f) << when;
-        EXPECT_LT(p.x, gc->fieldRight + 0.05f) << when;
-        EXPECT_GT(p.y, gc->fieldBottom - 0.05f) << when;
+        EXPECT_GT(p.x, gc->field->left - 0.05f) << when;
+        EXPECT_LT(p.x, gc->field->right + 0.05f) << when;
+        EXPECT_GT(p.y, gc->field->bottom - 0.05f) << when;
         EXPECT_LT(b->GetComponent<Body>()->velocity().Length(), 25.f) << when << ": explosion";
       }
       for (Jelly* other : animals) {
@@ -84,7 +85,7 @@ TEST_F(PileTest, ThirtyMixedAnimalsKeepTheirShapeForAMinute) {
     AnimalSO* a = manager()->GetAnimalByID(id);
     Jelly* j = Clone(*a->prefabGame, gc->animalStartPos);
     float r = a->ringRadius * 1.4f;
-    j->transform().SetPosition({random::RangeF(gc->fieldLeft + r, gc->fieldRight - r), 4.5f, 0});
+    j->transform().SetPosition({random::RangeF(gc->field->left + r, gc->field->right - r), 4.5f, 0});
     j->SetSimulated(true);
     j->SetSpawning(false);
     Advance(0.6f);

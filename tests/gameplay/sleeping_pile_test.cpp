@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_data.h"

@@ -5,9 +5,10 @@
 
 #include <functional>
 
+#include "catalogue/animal_so.h"
 #include "core/event_names.h"
-#include "gameplay/animal_so.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/jelly.h"
 #include "monetisation/advert_manager.h"
@@ -60,7 +61,7 @@ class TimeRulesTest : public test::GameFixture {
   void Restore(std::vector<GameFieldData> field) {
     WriteSavedGame(field, 3, 0);
     StartApp();
-    ASSERT_TRUE(AdvanceUntil([&] { return !controller()->animalsLoadedToField.empty(); }, 1));
+    ASSERT_TRUE(AdvanceUntil([&] { return !controller()->field->animalsLoadedToField.empty(); }, 1));
   }
   // Drops the held animal and keeps the line occupied until the looks end the game.
   void DropOnAnOccupiedLine() {
@@ -136,13 +137,13 @@ TEST_F(TimeRulesTest, RulesOnGameTimeWaitWhileTheGameIsPaused) {
       {"the restore placing a record every 0.2 s",
        [this]() -> Probe {
          Restore({{1, -2.f, -7.f, 0}, {2, 2.f, -7.f, 0}, {3, 0.f, -6.f, 0}});
-         return [this] { return controller()->animalsLoadedToField.size() >= 2; };
+         return [this] { return controller()->field->animalsLoadedToField.size() >= 2; };
        }},
       {"the restore letting big animals fall one by one",
        [this]() -> Probe {
          Restore({{7, 0.f, -6.f, 0}});
          Advance(0.45f);  // the second pass has begun
-         Handle<Jelly> big = controller()->animalsLoadedToField[0];
+         Handle<Jelly> big = controller()->field->animalsLoadedToField[0];
          EXPECT_FALSE(big->canCollided);
          return [big] { return big && big->canCollided; };
        }},
@@ -207,7 +208,7 @@ TEST_F(TimeRulesTest, RulesOnRealTimeRunOnWhileTheGameIsPaused) {
       {"a restored small animal falling 0.05 s after it is placed",
        [this]() -> Probe {
          Restore({{1, 0.f, -7.f, 0}});
-         Handle<Jelly> placed = controller()->animalsLoadedToField[0];
+         Handle<Jelly> placed = controller()->field->animalsLoadedToField[0];
          return [placed] { return placed && placed->canCollided; };
        }},
       {"saving allowed again 1 s after the restore gives back the held animal",

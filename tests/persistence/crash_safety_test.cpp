@@ -16,7 +16,7 @@
 #include <random>
 #include <thread>
 
-#include "gameplay/animal_catalogue.h"
+#include "catalogue/animal_catalogue.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/json_helper_my.h"

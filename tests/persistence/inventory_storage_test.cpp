@@ -1,8 +1,8 @@
 // The collection: records on demand, duplicates, and the rule that lights the map button.
 #include <gtest/gtest.h>
 
+#include "catalogue/animal_so.h"
 #include "core/event_names.h"
-#include "gameplay/animal_so.h"
 #include "persistence/inventory_storage.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/event_bus.h"

@@ -15,6 +15,7 @@
 #include "core/audio_manager.h"
 #include "core/lite_localization.h"
 #include "gameplay/dashed_line.h"
+#include "gameplay/field.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/inventory_storage.h"
@@ -148,7 +149,7 @@ TEST_F(ThreadedCloudSaveTest, ADeviceStartedFreshPlaysOnFromTheOtherDevicesStati
   EXPECT_EQ(manager()->audioManager->soundVolume, 0.5f);
 
   ASSERT_TRUE(WaitUntilHolding());
-  EXPECT_EQ(controller()->animalsLoadedToField.size(), fieldA.size()) << "A's field is restored on B";
+  EXPECT_EQ(controller()->field->animalsLoadedToField.size(), fieldA.size()) << "A's field is restored on B";
 
   // B plays on: its drop counter and its commits follow A's.
   PlayOneDrop(-2.f);
@@ -178,7 +179,7 @@ TEST_F(ThreadedCloudSaveTest, ASaveRequestInTheFirstSecondUploadsThisDevicesStat
   EXPECT_EQ(Calls("ReadSavedGameData"), 0);
   EXPECT_EQ(manager()->playerStats->data.score, 77);
   ASSERT_TRUE(WaitUntilHolding());
-  EXPECT_EQ(controller()->animalsLoadedToField.size(), 2u);
+  EXPECT_EQ(controller()->field->animalsLoadedToField.size(), 2u);
   EXPECT_EQ(Cloud().bundle.gamefield, JsonHelperMy::ToJson(fieldB));
   EXPECT_EQ(StatsOf(Cloud().bundle.playerStats).score, 77);
   StopApp();
@@ -222,7 +223,7 @@ TEST_F(ThreadedCloudSaveTest, WithoutTheCloudTheGameStartsOnItsOwnSaves) {
     EXPECT_EQ(Calls("CommitSavedGame"), c.commits);
     EXPECT_EQ(manager()->playerStats->data.score, 9);
     ASSERT_TRUE(WaitUntilHolding());
-    EXPECT_EQ(controller()->animalsLoadedToField.size(), 1u);
+    EXPECT_EQ(controller()->field->animalsLoadedToField.size(), 1u);
     EXPECT_EQ(test::CloudStats(cloud.path())->score, 120) << "the other account's copy is untouched";
     if (*c.account) {
       EXPECT_EQ(test::CloudStats(cloud.path(), c.account)->score, 9);

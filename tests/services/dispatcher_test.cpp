@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/host.h"
 #include "platform/input.h"
 #include "services/play_games_helper_object_my.h"
 #include "support/game_fixture.h"
@@ -153,7 +154,7 @@ TEST(ThreadedDispatcherDummyTest, OutsideARunningAppTheDispatcherIsADummyThatRun
   config.render = false;
   config.audio = false;
   config.dataDir = dir.path();
-  wz::Engine engine(config);
+  wz::Engine engine(config, wz::MakeHost(config));
   wz::log::Capture log;
   PlayGamesHelperObjectMy::CreateObject();
   EXPECT_TRUE(PlayGamesHelperObjectMy::isDummy());

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "gameplay/animal_so.h"
+#include "catalogue/animal_so.h"
 #include "gameplay/jelly.h"
 #include "persistence/game_field_storage.h"
 #include "persistence/json_helper_my.h"

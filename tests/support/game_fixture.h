@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_startup.h"
+#include "app/app_startup.h"
 #include "core/game_manager.h"
 #include "gameplay/game_controller.h"
 #include "persistence/game_field_data.h"

@@ -1,12 +1,18 @@
 #pragma once
 // A headless engine on a fresh data folder with an empty scene: enough for
-// tests of the platform layer and of single storages.
+// tests of the platform layer and of single storages. With `threads` off it
+// runs on the headless host with lanes on the main thread and no network: a
+// host without threads, as a browser's is.
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "platform/desktop/desktop_host.h"
 #include "platform/engine.h"
+#include "platform/host.h"
+#include "platform/tasks.h"
+#include "support/no_network.h"
 #include "support/temp_dir.h"
 
 namespace test {
@@ -18,6 +24,7 @@ struct HeadlessEngine {
     std::string assets;
     // Written as the stand-ins' "settings.json" into the data folder first.
     std::string standInSettings;
+    bool threads = true;
   };
   explicit HeadlessEngine(bool render = false, int w = 540, int h = 960, std::string assets = "")
       : HeadlessEngine(Options{render, w, h, std::move(assets), ""}) {}
@@ -34,7 +41,10 @@ struct HeadlessEngine {
     c.seed = 7;
     c.dataDir = dir.path();
     c.assetsDir = std::move(o.assets);
-    engine = std::make_unique<wz::Engine>(c);
+    std::unique_ptr<wz::Host> host =
+        o.threads ? wz::MakeHost(c)
+                  : std::make_unique<wz::desktop::HeadlessHost>(wz::MakeInlineExecutor(), std::make_shared<NoNetwork>());
+    engine = std::make_unique<wz::Engine>(c, std::move(host));
     wz::SceneManager::Register("Test", 0, [](wz::Scene&) {});
     engine->StartScene("Test");
   }

@@ -8,7 +8,8 @@
 #include <cstdlib>
 
 #include "gameplay/jelly.h"
-#include "platform/core/engine_impl.h"
+#include "platform/desktop/desktop_host.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/sdl/sdl_window.h"
@@ -137,7 +138,7 @@ TEST(CameraCropWindow, FollowsTheWindowWhenItIsResized) {
   config.audio = false;
   config.dataDir = dir.path();
   config.restoreWindow = false;
-  Engine engine(config);
+  Engine engine(config, MakeHost(config));
   ASSERT_NE(engine.renderer(), nullptr);
   SceneManager::Register("Test", 0, [](Scene&) {});
   engine.StartScene("Test");
@@ -147,7 +148,7 @@ TEST(CameraCropWindow, FollowsTheWindowWhenItIsResized) {
   engine.Frame(1.f / 60);
   ExpectViewport(cam->viewport, {0, 0, 1, 1});
 
-  SDL_Window* window = EngineImpl().window->sdl();
+  SDL_Window* window = static_cast<desktop::DesktopHost&>(engine.host()).sdlWindow()->sdl();
   ASSERT_NE(window, nullptr);
   SDL_SetWindowSize(window, 1280, 720);
   engine.Frame(1.f / 60);

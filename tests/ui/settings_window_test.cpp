@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/windows_on_demand.h"
+#include "catalogue/animal_so.h"
 #include "core/audio_manager.h"
 #include "core/lite_localization.h"
-#include "gameplay/animal_so.h"
-#include "gameplay/windows_on_demand.h"
 #include "persistence/player_stats_storage.h"
 #include "platform/app.h"
 #include "platform/input.h"
@@ -190,18 +190,26 @@ TEST_F(SettingsTest, TheSlidersShowTheVolumesAndAVolumeChangedElsewhereReachesTh
   EXPECT_FLOAT_EQ(Prefs().value("musicVolume", 0.f), 0.6f);
 }
 
+// Each action closes the window first and then leads where it says: the
+// games services' own screens, the restart question, the store page.
 struct ActionCase {
   const char* name;
-  Button* SettingsWindow::*button;
+  Ref<Button*> SettingsWindow::*button;
   bool closes;
+  const char* servicesCall;  // what the games services were asked for, or nothing
+  bool asksRestart;
 };
 
-TEST_F(SettingsTest, ActionsCloseTheWindowFirstAndRatingOpensTheStorePage) {
+TEST_F(SettingsTest, ActionsCloseTheWindowFirstAndLeadWhereTheySay) {
   const ActionCase cases[] = {
-      {"leaderboard", &SettingsWindow::buttonLeaderboard, true},
-      {"achievements", &SettingsWindow::buttonAchievs, true},
-      {"restart", &SettingsWindow::buttonRestart, true},
-      {"rate", &SettingsWindow::buttonRate, false},
+      {"leaderboard", &SettingsWindow::buttonLeaderboard, true, "ShowLeaderboardsScreen()", false},
+      {"achievements", &SettingsWindow::buttonAchievs, true, "ShowAchievementsScreen()", false},
+      {"restart", &SettingsWindow::buttonRestart, true, nullptr, true},
+      {"rate", &SettingsWindow::buttonRate, false, nullptr, false},
+  };
+  auto asked = [](const char* call) {
+    const std::vector<std::string> calls = local::Current().gamesServices().calls();
+    return std::count(calls.begin(), calls.end(), call);
   };
   for (const ActionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,16 +219,35 @@ TEST_F(SettingsTest, ActionsCloseTheWindowFirstAndRatingOpensTheStorePage) {
     Open();
     TapAt(PointIn(w->sliderMusic->object(), 0.8f, 0.5f));
     const std::string before = StatsBytes();
+    const long screensBefore = c.servicesCall ? asked(c.servicesCall) : 0;
     TapOn(w->*c.button);
     Advance(0.3f);
     EXPECT_EQ(w->isOpen(), !c.closes);
     EXPECT_EQ(StatsBytes() != before, c.closes) << "closing first saves the moved slider";
+    if (c.servicesCall) {
+      EXPECT_TRUE(AdvanceUntil([&] { return asked(c.servicesCall) == screensBefore + 1; }, 2));
+    }
+    EXPECT_EQ(
+        gc->confirmWindow->isOpen() && gc->confirmWindow->message->text == LiteLocalization::ConfirmRestart(),
+        c.asksRestart);
     const bool rated = c.button == &SettingsWindow::buttonRate;
     ASSERT_EQ(engine().openedURLs().size(), rated ? 1u : 0u);
     if (rated) {
       EXPECT_EQ(engine().openedURLs()[0], "http://127.0.0.1:8/apps/details?id=org.example.zoo");
     }
   }
+}
+
+// No button leads to the sign-in prompt; the window's entry point opens it
+// over the game once the window has closed.
+TEST_F(SettingsTest, TheSignInPromptOpensOnceTheWindowHasClosed) {
+  Start();
+  Open();
+  w->ShowConfirmAuth();
+  Advance(0.3f);
+  EXPECT_FALSE(w->isOpen());
+  ASSERT_TRUE(gc->confirmWindow->isOpen());
+  EXPECT_EQ(gc->confirmWindow->message->text, LiteLocalization::ConfirmAuth());
 }
 
 TEST_F(SettingsTest, AGameWithoutAStorePageOffersNoRating) {

@@ -116,10 +116,6 @@ void Body::AddForce(Vec2 force) {
 
 Vec2 Body::velocity() const { return impl_ ? FromB2(impl_->b->GetLinearVelocity()) : Vec2{}; }
 
-void Body::SetVelocity(Vec2 v) {
-  if (impl_) impl_->b->SetLinearVelocity(ToB2(v));
-}
-
 float Body::angularVelocity() const { return impl_ ? impl_->b->GetAngularVelocity() * kRadToDeg : 0; }
 
 Vec2 Body::position() const {

@@ -76,7 +76,6 @@ void Collider::SetBounciness(float b) {
   if (impl_ && impl_->fixture) impl_->fixture->SetRestitution(b);
 }
 
-Body* Collider::attachedBody() const { return impl_ ? impl_->body : nullptr; }
 
 void Collider::Refresh() {
   if (!impl_) return;

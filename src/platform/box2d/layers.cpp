@@ -1,15 +1,11 @@
-// Named layers and the collision matrix, kept as Box2D filter bits.
+// Which layers collide, kept as Box2D filter bits.
 #include <array>
 
 #include "platform/box2d/physics_impl.h"
-#include "platform/log.h"
 
 namespace wz::layers {
 namespace {
-constexpr int kMaxLayers = 16;
-
 struct Table {
-  std::vector<std::string> names{"Default"};
   std::array<uint16_t, kMaxLayers> rows;
   uint32_t version = 0;
   Table() { rows.fill(0xFFFF); }
@@ -22,24 +18,6 @@ Table& table() {
 
 bool Valid(int i) { return i >= 0 && i < kMaxLayers; }
 }  // namespace
-
-int Index(const std::string& name) {
-  Table& t = table();
-  for (size_t i = 0; i < t.names.size(); ++i)
-    if (t.names[i] == name) return int(i);
-  if (int(t.names.size()) >= kMaxLayers) {
-    log::Error("No room for the layer \"{}\": {} layers at most", name, kMaxLayers);
-    return kDefault;
-  }
-  t.names.push_back(name);
-  return int(t.names.size()) - 1;
-}
-
-const std::string& Name(int index) {
-  static const std::string none;
-  Table& t = table();
-  return index >= 0 && index < int(t.names.size()) ? t.names[size_t(index)] : none;
-}
 
 void SetCollision(int a, int b, bool collide) {
   if (!Valid(a) || !Valid(b)) return;

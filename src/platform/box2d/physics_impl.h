@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/physics.h"
 
 namespace wz {

@@ -197,7 +197,6 @@ PhysicsWorld::~PhysicsWorld() = default;
 Vec2 PhysicsWorld::gravity() const { return FromB2(impl_->world.GetGravity()); }
 void PhysicsWorld::SetGravity(Vec2 g) { impl_->world.SetGravity(ToB2(g)); }
 void PhysicsWorld::SetAllowSleeping(bool on) { impl_->world.SetAllowSleeping(on); }
-bool PhysicsWorld::allowSleeping() const { return impl_->world.GetAllowSleeping(); }
 
 void PhysicsWorld::Step(float dt) {
   EndInterpolation();

@@ -1,10 +1,11 @@
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -70,6 +71,12 @@ std::string CreatePrivateFolders(const std::string& dir) {
   return "";
 }
 
+namespace {
+std::atomic<uint64_t> gReplaced{0};
+}  // namespace
+
+uint64_t FilesReplacedSoFar() { return gReplaced.load(std::memory_order_relaxed); }
+
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   fs::path dir = fs::path(path).parent_path();
   if (!dir.empty() && !CreatePrivateFolders(dir.string()).empty()) return false;
@@ -83,6 +90,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     std::remove(tmp.c_str());
     return false;
   }
+  gReplaced.fetch_add(1, std::memory_order_relaxed);
   return SyncFolder(dir);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/data_folder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,19 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/core/atomic_file.h"
-
-#if !defined(__linux__) || defined(__ANDROID__)
-#include <SDL.h>
-#endif
+#include "platform/atomic_file.h"
 
 namespace wz {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kOrganisation = "WobbleZoo";
-constexpr const char* kApplication = "WobbleZoo";
 
 bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
 
@@ -37,26 +29,7 @@ std::string DataDirFor(const char* xdgDataHome, const char* home) {
     base = fs::path(home) / ".local" / "share";
   else
     return "";
-  return (base / kOrganisation / kApplication).lexically_normal().string();
-}
-
-std::string DefaultDataDir() {
-#if defined(__linux__) && !defined(__ANDROID__)
-  const char* home = std::getenv("HOME");
-  if (!IsAbsolute(home)) {
-    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-  }
-  std::string dir = DataDirFor(std::getenv("XDG_DATA_HOME"), home);
-#else
-  // Elsewhere the platform's own per-user folder (which SDL creates).
-  std::string dir;
-  if (char* pref = SDL_GetPrefPath(kOrganisation, kApplication)) {
-    dir = pref;
-    SDL_free(pref);
-  }
-#endif
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
+  return (base / kDataFolderOrganisation / kDataFolderApplication).lexically_normal().string();
 }
 
 std::string PrepareDataDir(const std::string& dir) {

@@ -16,8 +16,4 @@ void EffectLayer::DrawUI(Renderer& r, RectF, float) {
     if (Drawable* d = h.get(); d && d->isActiveAndEnabled()) d->Draw(r, *cam);
 }
 
-void EffectLayer::RemapReferences(const CloneMap& map) {
-  for (Handle<Drawable>& h : drawables_) h = map.Map(h);
-}
-
 }  // namespace wz

@@ -1,5 +1,3 @@
-#include <SDL.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -9,9 +7,8 @@
 #include <thread>
 
 #include "platform/audio.h"
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/core/engine_impl.h"
-#include "platform/core/frame_pacer.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/core/output_size.h"
 #include "platform/data_folder.h"
@@ -19,16 +16,15 @@
 #include "platform/file_store.h"
 #include "platform/game_record.h"
 #include "platform/input.h"
-#include "platform/local/stand_ins.h"
+#include "platform/host.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/render.h"
-#include "platform/sdl/sdl_renderer.h"
-#include "platform/sdl/sdl_window.h"
 #include "platform/sprites.h"
+#include "platform/tasks.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -52,20 +48,25 @@ Engine& Engine::Get() {
 
 bool Engine::Exists() { return gEngine != nullptr; }
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
+Engine::Engine(EngineConfig config, std::unique_ptr<Host> host)
+    : config_(std::move(config)), host_(std::move(host)), impl_(std::make_unique<Impl>()) {
   if (gEngine) {
     std::fprintf(stderr, "wobble: a second engine was created\n");
     std::abort();
   }
+  if (!host_) {
+    std::fprintf(stderr, "wobble: an engine needs a host\n");
+    std::abort();
+  }
   gEngine = this;
 
-  dataDir_ = config_.dataDir.empty() ? DefaultDataDir() : config_.dataDir;
+  dataDir_ = config_.dataDir.empty() ? host_->DefaultDataFolder() : config_.dataDir;
   while (dataDir_.size() > 1 && dataDir_.back() == '/') dataDir_.pop_back();
   saveProblem_ = PrepareDataDir(dataDir_);
   if (saveProblem_.empty()) {
     log::OpenFile(config_.logFile.empty() ? dataDir_ + "/wobble.log" : config_.logFile);
     RemoveStaleTemporaryFiles(dataDir_);
-    impl_->saveWriter = std::make_unique<SaveWriter>(config_.headless);
+    impl_->saveWriter = std::make_unique<SaveWriter>(config_.headless, host_->executor().NewLane("file store"));
     SaveWriter::SetCurrent(impl_->saveWriter.get());
   } else {
     // Said once here; every save after this is skipped without a word.
@@ -88,28 +89,11 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), impl_(std::mak
   tweens_ = std::make_unique<Tweens>();
   physics_ = std::make_unique<PhysicsWorld>();
 
-  std::string fontDir = AssetPath("fonts");
-  keepURLs_ = config_.headless;  // tests and checks open no browser
-  if (config_.headless) {
-    if (config_.render) renderer_ = MakeOffscreenRenderer(config_.width, config_.height, fontDir);
-  } else {
-    // The program refuses a window with no display before it gets here
-    // (NoDisplayReason); tests open real windows on SDL's dummy driver.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      log::Error("Cannot start the video system: {}", SDL_GetError());
-    // No window-state file where nothing can be saved: no warning each time it moves.
-    std::string stateFile = canSave() ? dataDir_ + "/" + WindowState::FILE_NAME : std::string();
-    impl_->window = std::make_unique<SdlWindow>(
-        SdlWindow::Options{config_.width, config_.height, stateFile, config_.restoreWindow});
-    if (impl_->window->sdl()) {
-      renderer_ = MakeWindowRenderer(impl_->window->sdl(), fontDir, config_.vsync);
-      impl_->window->SetOutput(renderer_.get());
-      impl_->window->SetIcon(AssetPath("icons/wobble-zoo.svg"));
-    }
-  }
-  if (!config_.headless && config_.audio) audio_ = MakeMixerDevice();
-  if (!audio_) audio_ = MakeSilentDevice();
-  impl_->standIns = std::make_unique<local::StandIns>(config_, dataDir_);
+  host_->Open(HostStart{config_, dataDir_, canSave(), config_.assetsDir});
+  renderer_ = host_->renderer();
+  audio_ = &host_->audio();
+  CheckServices(host_->services());
+  filesWritten_ = FilesReplacedSoFar();
   gMainThreadQueue.Open();
 }
 
@@ -119,9 +103,9 @@ Engine::~Engine() {
   if (config_.frameTimes && !frameTimes_.empty())
     log::Result("Frame times ({} renderer{}): {}", renderer_ ? renderer_->name() : std::string("no"),
               !config_.headless && !config_.vsync ? ", vsync off" : "", frameTimes_.Summary());
-  // The stand-ins' threads end first (a transfer under way is cut off), so
+  // The host's threads end first (a transfer under way is cut off), so
   // nothing they hand over can come after the queue's last batch.
-  impl_->standIns->Stop();
+  host_->Stop();
   // What was accepted runs now, exactly once, while the scenes still stand;
   // nothing posted from here on (even by these actions) is accepted.
   gMainThreadQueue.Close();
@@ -137,13 +121,23 @@ Engine::~Engine() {
   // The saves of the last frames and of the scenes' ends reach the disk.
   SaveWriter::SetCurrent(nullptr);
   impl_->saveWriter.reset();
-  impl_->standIns.reset();
+  host_->PersistDataFolder();
   physics_.reset();
-  renderer_.reset();
-  audio_.reset();
-  impl_->window.reset();
+  // The host goes last: its stand-ins, its renderer, its audio, its window.
+  renderer_ = nullptr;
+  audio_ = nullptr;
+  host_.reset();
   record_.reset();
   gEngine = nullptr;
+}
+
+const Services& Engine::services() const { return host_->services(); }
+
+void Engine::CheckServices(const Services& s) {
+  if (s.ads && s.gamesServices && s.remoteSettings && s.store && s.embedder && s.web && s.android && s.device)
+    return;
+  std::fprintf(stderr, "wobble: the host left a service out\n");
+  std::abort();
 }
 
 void Engine::SetRecord(std::unique_ptr<GameRecord> record) {
@@ -157,7 +151,7 @@ void Engine::SetRecord(std::unique_ptr<GameRecord> record) {
   if (impl_->saveWriter) impl_->saveWriter->KeepInStep();
   const bool recordedHeadless =
       record_->replaying() ? record_->recordedHeadless().value_or(config_.headless) : config_.headless;
-  impl_->standIns->KeepInStep(recordedHeadless);
+  host_->KeepInStep(recordedHeadless);
 }
 
 std::string Engine::AssetPath(const std::string& relative) const {
@@ -269,7 +263,7 @@ void Engine::Frame(float unscaledDt) {
     else
       Quit(0);
   }
-  e.standIns->Tick();
+  host_->Tick();
 
   if (held) {
     e.HeldFrame();
@@ -314,6 +308,10 @@ void Engine::Frame(float unscaledDt) {
   e.ProcessDestroyQueue();
   e.ApplySceneLoad();
   if (record_) record_->FrameEnds(*this);
+  if (const uint64_t written = FilesReplacedSoFar(); written != filesWritten_) {
+    filesWritten_ = written;
+    host_->PersistDataFolder();
+  }
   if (timed) {
     cpu();                    // the drawing and presenting are not logic
     sample.logicMs += lap();  // end-of-frame destruction and scene change
@@ -569,26 +567,6 @@ std::optional<Image> Engine::RenderCamera(Camera& cam, int width, int height, bo
   return image;
 }
 
-int Engine::Run(const std::string& firstScene) {
-  if (!impl_->window || !impl_->window->sdl() || !renderer_) {
-    log::Error("No window could be opened (is there a display?); try --headless");
-    return 1;
-  }
-  StartScene(firstScene);
-  using Clock = FramePacer::Clock;
-  SdlWindow& window = *impl_->window;
-  FramePacer pacer;
-  auto last = Clock::now();
-  while (!quit_) {
-    if (!window.PollEvents(*input_)) break;
-    auto now = Clock::now();
-    float dt = std::chrono::duration<float>(now - last).count();
-    last = now;
-    Frame(std::min(dt, 0.1f));
-    auto wait = pacer.AfterPresent(Clock::now(), targetFrameRate(), window.shown() ? window.VsyncRate() : 0);
-    if (wait > Clock::duration::zero()) std::this_thread::sleep_for(wait);
-  }
-  return exitCode_;
-}
+int Engine::Run(const std::string& firstScene) { return host_->Run(*this, firstScene); }
 
 }  // namespace wz

@@ -7,19 +7,19 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/core/save_writer.h"
 #include "platform/crypto.h"
 #include "platform/file_read.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/tasks.h"
 
 namespace wz {
 namespace {
@@ -81,18 +81,24 @@ class KeyCache {
   std::map<std::pair<std::string, Bytes>, std::shared_future<Bytes>> keys_;
 };
 
-// The threads of PrepareKeys; a new start waits for the last one's first.
+// The lanes of PrepareKeys, one a key; a new start waits for the last one's first.
 class KeyStretchers {
  public:
   ~KeyStretchers() { Join(); }
-  void Start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
+  void Start(Executor& executor, std::function<void()> work) {
+    lanes_.push_back(executor.NewLane("key stretching"));
+    lanes_.back()->Run(std::move(work));
+  }
   void Join() {
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    for (auto& lane : lanes_) {
+      lane->WaitIdle();
+      lane->Stop();
+    }
+    lanes_.clear();
   }
 
  private:
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<TaskLane>> lanes_;
 };
 
 // The salt each path was last loaded or saved with in this process.
@@ -188,9 +194,11 @@ void FileStore::RunAfterSaves(std::function<void()> job) {
     job();
 }
 
-void FileStore::PrepareKeys(const std::string& dir, const std::string& password) {
+void FileStore::PrepareKeys(const std::string& dir, const std::string& password, Executor& executor) {
   KeyStretchers& stretchers = Stretchers();
   stretchers.Join();
+  // Without threads the first load stretches its key itself.
+  if (!executor.threads()) return;
   std::error_code ec;
   size_t files = 0;
   for (auto it = std::filesystem::directory_iterator(dir, ec);
@@ -202,7 +210,7 @@ void FileStore::PrepareKeys(const std::string& dir, const std::string& password)
     std::ifstream in(it->path(), std::ios::binary);
     if (!in.read(head, sizeof head) || !std::equal(kMagic, kMagic + kMagicSize, head)) continue;
     Bytes salt(head + kMagicSize, head + sizeof head);
-    stretchers.Start([password, salt] {
+    stretchers.Start(executor, [password, salt] {
       try {
         Keys().Get(password, salt);
       } catch (const std::exception&) {
@@ -211,6 +219,8 @@ void FileStore::PrepareKeys(const std::string& dir, const std::string& password)
     });
   }
 }
+
+void FileStore::FinishPreparingKeys() { Stretchers().Join(); }
 
 size_t FileStore::KeysStretched() { return Keys().stretched(); }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/core/engine_impl.h"
 #include "platform/core/output_size.h"
 #include "platform/crypto.h"
@@ -23,7 +23,7 @@
 #include "platform/file_read.h"
 #include "platform/input.h"
 #include "platform/json.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"

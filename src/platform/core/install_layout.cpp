@@ -1,7 +1,5 @@
 #include "platform/install_layout.h"
 
-#include <SDL.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -27,15 +25,6 @@ std::string FindAssetsDir(const std::string& programDir, const std::string& buil
     }
   }
   return builtDir;
-}
-
-std::string FindAssetsDir(const std::string& builtDir) {
-  std::string programDir;
-  if (char* base = SDL_GetBasePath()) {
-    programDir = base;
-    SDL_free(base);
-  }
-  return FindAssetsDir(programDir, builtDir);
 }
 
 }  // namespace wz

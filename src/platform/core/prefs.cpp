@@ -3,7 +3,7 @@
 #include <map>
 #include <variant>
 
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "platform/json.h"
 #include "platform/log.h"

@@ -10,25 +10,31 @@ namespace {
 SaveWriter* gCurrent = nullptr;  // set and read on the main thread
 }  // namespace
 
-SaveWriter::SaveWriter(bool steady) : steady_(steady), thread_([this] { Loop(); }) {}
+SaveWriter::SaveWriter(bool steady, std::unique_ptr<TaskLane> lane)
+    : steady_(steady), lane_(lane ? std::move(lane) : MakeThreadExecutor()->NewLane("file store")) {}
 
 SaveWriter::~SaveWriter() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
+  // What was given before the end is still written.
+  lane_->WaitIdle();
+  lane_->Stop();
 }
 
 uint64_t SaveWriter::Run(Job job) {
   uint64_t number;
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
     number = ++given_;
   }
-  wake_.notify_one();
+  lane_->Run([this, job = std::move(job)]() mutable {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      log::Error("A save failed: {}", e.what());
+    }
+    job = nullptr;  // what it holds goes before the writer counts it finished
+    std::lock_guard lock(mutex_);
+    ++finished_;
+  });
   return number;
 }
 
@@ -44,8 +50,7 @@ bool SaveWriter::Finished(uint64_t number) const {
 
 void SaveWriter::Wait() {
   if (OnWriterThread()) return;
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  lane_->WaitIdle();
 }
 
 void SaveWriter::WhenFinished(Job action) {
@@ -73,29 +78,6 @@ void SaveWriter::RunFinished() {
     Job action = std::move(afterwards_.front().second);
     afterwards_.pop_front();
     action();  // may ask for more saves, and for more afterwards
-  }
-}
-
-void SaveWriter::Loop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    // What was given before the end is still written.
-    if (jobs_.empty()) return;
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    busy_ = true;
-    lock.unlock();
-    try {
-      job();
-    } catch (const std::exception& e) {
-      log::Error("A save failed: {}", e.what());
-    }
-    job = nullptr;  // what it holds goes before the writer counts as idle
-    lock.lock();
-    ++finished_;
-    busy_ = false;
-    if (jobs_.empty()) idle_.notify_all();
   }
 }
 

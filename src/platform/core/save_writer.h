@@ -1,16 +1,17 @@
 #pragma once
-// The file store's writer: one thread of its own that does the disk work of
-// saves (write, flush to disk, rename) in the order they were asked for, so
-// a frame never waits for the disk. Because the order is kept across every
+// The file store's writer: one lane of its own (a thread on the desktop) that
+// does the disk work of saves (write, flush to disk, rename) in the order
+// they were asked for, so a frame never waits for the disk. Because the order is kept across every
 // file, a kill at any moment leaves the files as a moment just before it
 // would have: some prefix of the saves asked for, never a later save without
 // an earlier one.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+
+#include "platform/tasks.h"
 
 namespace wz {
 
@@ -20,22 +21,23 @@ class SaveWriter {
 
   // `steady`: actions for after the saves run at once, waiting for the disk
   // if need be (headless runs, whose frames must not depend on its speed).
-  explicit SaveWriter(bool steady);
-  // Waits for what was asked for, then ends the thread.
+  // The work runs on `lane` (a thread of its own when none is given).
+  explicit SaveWriter(bool steady, std::unique_ptr<TaskLane> lane = nullptr);
+  // Waits for what was asked for, then ends the lane.
   ~SaveWriter();
   SaveWriter(const SaveWriter&) = delete;
   SaveWriter& operator=(const SaveWriter&) = delete;
 
-  // Any thread but the writer's own: `job` runs on the writer thread after
+  // Any thread but the writer's own: `job` runs on the writer's lane after
   // every job given before it. Returns the job's number (1, 2, ...).
   uint64_t Run(Job job);
   // The number of the last job given, and whether every job up to `number` has run.
   uint64_t last() const;
   bool Finished(uint64_t number) const;
-  // Returns once every job given so far has run. On the writer thread
+  // Returns once every job given so far has run. On the writer's lane
   // itself (a job that loads a file) it returns at once.
   void Wait();
-  bool OnWriterThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  bool OnWriterThread() const { return lane_->OnLane(); }
 
   // Main thread: `action` runs on the main thread once every job given so
   // far has run: at once if they have (or if steady, after waiting), else
@@ -55,20 +57,13 @@ class SaveWriter {
   static void SetCurrent(SaveWriter* writer);
 
  private:
-  void Loop();
-
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;  // a job came, or the end
-  std::condition_variable idle_;  // the queue ran dry
-  std::deque<Job> jobs_;
+  mutable std::mutex mutex_;  // the counts, shared with the lane
   uint64_t given_ = 0;
   uint64_t finished_ = 0;
-  bool busy_ = false;
-  bool stopping_ = false;
   const bool steady_;
   bool inStep_ = false;                              // main thread only
   std::deque<std::pair<uint64_t, Job>> afterwards_;  // main thread only
-  std::thread thread_;  // last: starts once the rest is ready
+  std::unique_ptr<TaskLane> lane_;  // last: it ends before the rest goes
 };
 
 }  // namespace wz

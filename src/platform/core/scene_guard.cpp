@@ -14,17 +14,17 @@ bool IsSelfOrAncestorOf(const SceneObject* a, const SceneObject* b) {
   return false;
 }
 
-const char* Doing(Engine::Impl::Busy kind) {
+const char* Doing(BusyGuard::Busy kind) {
   switch (kind) {
-    case Engine::Impl::Busy::Activating:
+    case BusyGuard::Busy::Activating:
       return "is being activated";
-    case Engine::Impl::Busy::Deactivating:
+    case BusyGuard::Busy::Deactivating:
       return "is being deactivated";
-    case Engine::Impl::Busy::Destroying:
+    case BusyGuard::Busy::Destroying:
       return "is being destroyed";
-    case Engine::Impl::Busy::RemovingComponent:
+    case BusyGuard::Busy::RemovingComponent:
       return "is having a component removed";
-    case Engine::Impl::Busy::Walking:
+    case BusyGuard::Busy::Walking:
       return "is having its children walked";
   }
   return "is busy";
@@ -32,19 +32,20 @@ const char* Doing(Engine::Impl::Busy kind) {
 
 }  // namespace
 
-BusyScope::BusyScope(const SceneObject& o, Engine::Impl::Busy kind) : e_(EngineImplIfAny()) {
-  if (e_) e_->busy.push_back({&o, kind});
+BusyScope::BusyScope(const SceneObject& o, BusyGuard::Busy kind) : guard_(EngineImplIfAny()) {
+  if (guard_) guard_->busy.push_back({&o, kind});
 }
 
 BusyScope::~BusyScope() {
-  if (!e_) return;
-  e_->busy.pop_back();
+  if (!guard_) return;
+  guard_->busy.pop_back();
   // While an exception unwinds no callback may run; the end of the frame
   // picks the removals up instead.
-  if (e_->busy.empty() && !e_->deferred.empty() && std::uncaught_exceptions() == 0) e_->RunDeferred();
+  if (guard_->busy.empty() && !guard_->deferred.empty() && std::uncaught_exceptions() == 0)
+    guard_->RunDeferred();
 }
 
-const Engine::Impl::BusyWalk* Engine::Impl::Caught(const SceneObject& o, Reach reach,
+const BusyGuard::BusyWalk* BusyGuard::Caught(const SceneObject& o, Reach reach,
                                                    std::initializer_list<Busy> kinds) const {
   for (auto it = busy.rbegin(); it != busy.rend(); ++it) {
     if (std::find(kinds.begin(), kinds.end(), it->kind) == kinds.end()) continue;
@@ -55,21 +56,21 @@ const Engine::Impl::BusyWalk* Engine::Impl::Caught(const SceneObject& o, Reach r
   return nullptr;
 }
 
-const Engine::Impl::BusyWalk* Engine::Impl::Caught(const SceneObject& o, Reach reach) const {
+const BusyGuard::BusyWalk* BusyGuard::Caught(const SceneObject& o, Reach reach) const {
   return Caught(
       o, reach,
       {Busy::Activating, Busy::Deactivating, Busy::Destroying, Busy::RemovingComponent, Busy::Walking});
 }
 
-void Engine::Impl::Refuse(const std::string& call, const BusyWalk& by) {
+void BusyGuard::Refuse(const std::string& call, const BusyWalk& by) {
   log::Error("{} refused: \"{}\" {}", call, by.obj->name, Doing(by.kind));
 }
 
-void Engine::Impl::Refuse(const std::string& call, const std::string& why) {
+void BusyGuard::Refuse(const std::string& call, const std::string& why) {
   log::Error("{} refused: {}", call, why);
 }
 
-void Engine::Impl::RunDeferred() {
+void BusyGuard::RunDeferred() {
   // A removal run here may itself start walks and defer more; one loop takes
   // them all, in the order they were asked for.
   if (runningDeferred) return;

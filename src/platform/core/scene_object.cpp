@@ -301,6 +301,17 @@ void SceneObject::CallDestroy() {
 
 // ---------------------------------------------------------------- Clone
 
+namespace {
+// While a component is copied, the references it holds note themselves.
+class NotingRefs {
+ public:
+  explicit NotingRefs(detail::CopiedRefs& refs) { detail::copyingRefs = &refs; }
+  ~NotingRefs() { detail::copyingRefs = nullptr; }
+  NotingRefs(const NotingRefs&) = delete;
+  NotingRefs& operator=(const NotingRefs&) = delete;
+};
+}  // namespace
+
 SceneObject* Clone(const SceneObject& original, SceneObject* parent) {
   Engine::Impl& e = EngineImpl();
   if (original.destroying_) {
@@ -309,6 +320,8 @@ SceneObject* Clone(const SceneObject& original, SceneObject* parent) {
     return nullptr;
   }
   CloneMap map;
+  // The references the copies hold (Ref), noted as the components are copied.
+  detail::CopiedRefs refs;
   ++e.dormantDepth;
   SceneObject* copy = parent ? parent->CreateChild(original.name)
                              : SceneObject::Create(original.name, nullptr);
@@ -327,7 +340,11 @@ SceneObject* Clone(const SceneObject& original, SceneObject* parent) {
     d.SetActive(s.activeSelf());
     map.Add(&s, &d);
     for (auto& c : s.components()) {
-      auto cc = c->CloneComponent();
+      std::unique_ptr<Component> cc;
+      {
+        NotingRefs noting(refs);
+        cc = c->CloneComponent();
+      }
       // A class that does not copy itself gives its base: that type is unknown.
       if (typeid(*cc) != typeid(*c)) cc->componentType_ = -1;
       map.Add(c.get(), cc.get());
@@ -336,6 +353,7 @@ SceneObject* Clone(const SceneObject& original, SceneObject* parent) {
     for (size_t i = 0; i < s.childCount(); ++i) fill(*s.child(i), *d.CreateChild(s.child(i)->name));
   };
   fill(original, *copy);
+  for (const detail::CopiedRefs::Entry& ref : refs.entries) ref.remap(ref.ref, map);
   std::function<void(SceneObject&)> remap = [&](SceneObject& o) {
     for (auto& c : o.components()) c->RemapReferences(map);
     for (size_t i = 0; i < o.childCount(); ++i) remap(*o.child(i));

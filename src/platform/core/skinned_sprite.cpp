@@ -139,8 +139,4 @@ void SkinnedSprite::BuildWorldMesh(std::vector<Vec2>& positions, std::vector<Vec
   indices = indices_;
 }
 
-void SkinnedSprite::RemapReferences(const CloneMap& map) {
-  for (auto& b : bones) b = map.Map(b);
-}
-
 }  // namespace wz

@@ -69,9 +69,4 @@ void Slider::OnPointerUp(const PointerEvent&) { held_ = false; }
 
 void Slider::OnDrag(const PointerEvent& e) { FollowPointer(e.screen); }
 
-void Slider::RemapReferences(const CloneMap& map) {
-  fillRect = map.Map(fillRect);
-  handleRect = map.Map(handleRect);
-}
-
 }  // namespace wz

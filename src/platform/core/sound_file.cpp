@@ -1,4 +1,4 @@
-#include "platform/core/sound_file.h"
+#include "platform/sound_file.h"
 
 #include <algorithm>
 #include <cstdint>

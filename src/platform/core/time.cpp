@@ -7,6 +7,7 @@ float Time::deltaTime() { return EngineImpl().deltaTime; }
 float Time::unscaledDeltaTime() { return EngineImpl().unscaledDeltaTime; }
 float Time::time() { return float(EngineImpl().time); }
 float Time::unscaledTime() { return float(EngineImpl().unscaledTime); }
+double Time::unscaledTimeExact() { return EngineImpl().unscaledTime; }
 float Time::timeScale() { return EngineImpl().timeScale; }
 void Time::SetTimeScale(float scale) { EngineImpl().timeScale = scale < 0 ? 0 : scale; }
 int64_t Time::frameCount() { return EngineImpl().frameCount; }

@@ -41,9 +41,4 @@ void Toggle::OnUpdate() {
   if (std::abs(target - x) < 0.5f) x = target;
 }
 
-void Toggle::RemapReferences(const CloneMap& map) {
-  onGraphic = map.Map(onGraphic);
-  knob = map.Map(knob);
-}
-
 }  // namespace wz

@@ -42,13 +42,6 @@ Vec3 Transform::lossyScale() const {
   return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
 }
 
-Vec2 Transform::TransformPoint(Vec2 local) const {
-  Vec3 s = lossyScale();
-  Vec2 off = Rotate({local.x * s.x, local.y * s.y}, rotation());
-  Vec3 p = position();
-  return {p.x + off.x, p.y + off.y};
-}
-
 Vec2 Transform::InverseTransformPoint(Vec2 world) const {
   Vec3 p = position();
   Vec2 d = Rotate(world - p.xy(), -rotation());

@@ -137,13 +137,6 @@ Sequence& Sequence::Join(TweenPtr t) {
   return *this;
 }
 
-Sequence& Sequence::Insert(float atTime, TweenPtr t) {
-  t->inSequence_ = true;
-  items_.push_back({atTime, t, nullptr});
-  duration_ = std::max(duration_, atTime + TotalLength(*t));
-  return *this;
-}
-
 Sequence& Sequence::AppendInterval(float seconds) {
   cursor_ += seconds;
   duration_ = std::max(duration_, cursor_);
@@ -340,8 +333,6 @@ class TextTween : public Tween {
   std::string to_;
 };
 
-Vec3 GetLocalPos(SceneObject& o) { return o.transform.localPosition; }
-void SetLocalPos(SceneObject& o, Vec3 v) { o.transform.localPosition = v; }
 Vec3 GetScale(SceneObject& o) { return o.transform.localScale; }
 void SetScale(SceneObject& o, Vec3 v) { o.transform.localScale = v; }
 
@@ -350,16 +341,6 @@ void SetScale(SceneObject& o, Vec3 v) { o.transform.localScale = v; }
 TweenPtr TweenFloat(std::function<float()> get, std::function<void(float)> set, float to,
                     float duration) {
   return Play(std::make_shared<FloatTween>(std::move(get), std::move(set), to, duration));
-}
-
-TweenPtr DoMove(SceneObject* obj, Vec3 worldTo, float duration) {
-  return Play(std::make_shared<Vec3Tween>(
-      obj, [](SceneObject& o) { return o.transform.position(); },
-      [](SceneObject& o, Vec3 v) { o.transform.SetPosition(v); }, worldTo, duration));
-}
-
-TweenPtr DoLocalMove(SceneObject* obj, Vec3 localTo, float duration) {
-  return Play(std::make_shared<Vec3Tween>(obj, GetLocalPos, SetLocalPos, localTo, duration));
 }
 
 TweenPtr DoLocalMoveY(SceneObject* obj, float localY, float duration) {

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/crypto.h"
 #include "platform/file_read.h"
 #include "platform/json.h"

@@ -2,15 +2,14 @@
 
 #include <chrono>
 
-#include "platform/core/engine_impl.h"
+#include "platform/engine.h"
 #include "platform/local/advert_overlay.h"
-#include "platform/local/stand_ins.h"
 #include "platform/log.h"
 
 namespace wz::local {
 namespace {
 
-double Now() { return EngineImpl().unscaledTime; }
+double Now() { return Time::unscaledTimeExact(); }
 
 const char* LevelName(ads::LogLevel l) {
   switch (l) {
@@ -35,8 +34,13 @@ bool IsAppKey(const std::string& key) {
 
 }  // namespace
 
-LocalAdNetwork::LocalAdNetwork(StandInSettings::Ads settings, bool headless, uint64_t seed)
-    : settings_(settings), steady_(headless), closeThemselves_(headless), random_(seed) {}
+LocalAdNetwork::LocalAdNetwork(StandInSettings::Ads settings, bool headless, uint64_t seed,
+                               std::unique_ptr<TaskLane> lane)
+    : settings_(settings),
+      steady_(headless),
+      closeThemselves_(headless),
+      random_(seed),
+      thread_(lane ? std::move(lane) : MakeThreadExecutor()->NewLane("advertising")) {}
 
 void LocalAdNetwork::Record(std::string call) {
   Say(call);
@@ -104,7 +108,7 @@ void LocalAdNetwork::Initialize(const std::string& appKey, int types, ads::Initi
     appKey_ = appKey;
     if (!IsAppKey(appKey)) errors.push_back("the app key is not 48 lower-case hexadecimal characters");
   }
-  thread_.Run([listener, errors] {
+  thread_->Run([listener, errors] {
     if (listener) listener->OnInitializationFinished(errors);
   });
   for (Slot* s : {&interstitial_, &rewarded_})
@@ -239,7 +243,7 @@ void LocalAdNetwork::AdvertClosed(int type, bool finished) {
 }
 
 void LocalAdNetwork::Deliver(std::function<void(const Listeners&)> event) {
-  thread_.Run([this, event = std::move(event)] {
+  thread_->Run([this, event = std::move(event)] {
     Listeners l;
     {
       std::lock_guard lock(mutex_);
@@ -250,38 +254,14 @@ void LocalAdNetwork::Deliver(std::function<void(const Listeners&)> event) {
 }
 
 void LocalAdNetwork::Tick(double now) {
-  if (steady_ && !thread_.WaitIdle(std::chrono::seconds(5)))
-    log::Warning("Local ads: the network's thread is still busy after 5 s");
   for (Slot* s : {&interstitial_, &rewarded_})
     if (s->loading && now + 1e-9 >= s->loadEnds) FinishLoad(*s);
+  // What the frames before handed the thread, and the loads that end now,
+  // reach the game in this frame.
+  if (steady_ && !thread_->WaitIdle(std::chrono::seconds(5)))
+    log::Warning("Local ads: the network's thread is still busy after 5 s");
 }
 
-void LocalAdNetwork::Stop() { thread_.Stop(); }
+void LocalAdNetwork::Stop() { thread_->Stop(); }
 
 }  // namespace wz::local
-
-// ads.h: the running app's network.
-namespace wz::ads {
-namespace {
-local::LocalAdNetwork& Network() { return local::Current().ads(); }
-}  // namespace
-void SetLogLevel(LogLevel level) { Network().SetLogLevel(level); }
-void SetTestMode(bool on) { Network().SetTestMode(on); }
-void SetUseSafeArea(bool on) { Network().SetUseSafeArea(on); }
-void DisableNetwork(const std::string& name) { Network().DisableNetwork(name); }
-void SetMuteVideosWhenCallsMuted(bool on) { Network().SetMuteVideosWhenCallsMuted(on); }
-void SetBannerListener(BannerListener* listener) { Network().SetBannerListener(listener); }
-void SetInterstitialListener(InterstitialListener* listener) { Network().SetInterstitialListener(listener); }
-void SetRewardedVideoListener(RewardedVideoListener* listener) {
-  Network().SetRewardedVideoListener(listener);
-}
-void DisableLocationCheck() { Network().DisableLocationCheck(); }
-void SetAutoLoading(int types, bool on) { Network().SetAutoLoading(types, on); }
-void Initialize(const std::string& appKey, int types, InitializationListener* listener) {
-  Network().Initialize(appKey, types, listener);
-}
-bool IsLoaded(int types) { return Network().IsLoaded(types); }
-void Load(int types) { Network().Load(types); }
-bool Show(int types) { return Network().Show(types); }
-void Hide(int types) { Network().Hide(types); }
-}  // namespace wz::ads

@@ -6,9 +6,11 @@
 // themselves after "ads.headlessCloseSeconds"); a rewarded video has played to
 // its end after "ads.videoSeconds". Every request is recorded, and every event
 // goes to its listener on the network's own thread. Headless frames (and a
-// recorded game's) first wait for that thread to deliver what the frames
-// before handed it, so a run hears its events in the same frames every time.
+// recorded game's) wait for that thread to deliver what the frames before
+// handed it and what the loads ending in the frame give, so a run hears its
+// events in the same frames every time.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -16,33 +18,35 @@
 
 #include "platform/ads.h"
 #include "platform/engine.h"
-#include "platform/local/stand_in_settings.h"
-#include "platform/local/worker.h"
+#include "platform/stand_in_settings.h"
+#include "platform/tasks.h"
 
 namespace wz::local {
 
 class AdvertOverlay;
 
-class LocalAdNetwork {
+class LocalAdNetwork final : public ads::Service {
  public:
-  LocalAdNetwork(StandInSettings::Ads settings, bool headless, uint64_t seed);
+  // Its events go out on `lane` (a thread of its own when none is given).
+  LocalAdNetwork(StandInSettings::Ads settings, bool headless, uint64_t seed,
+                 std::unique_ptr<TaskLane> lane = nullptr);
 
   // The requests of ads.h (main thread).
-  void SetLogLevel(ads::LogLevel level);
-  void SetTestMode(bool on);
-  void SetUseSafeArea(bool on);
-  void DisableNetwork(const std::string& name);
-  void SetMuteVideosWhenCallsMuted(bool on);
-  void SetBannerListener(ads::BannerListener* listener);
-  void SetInterstitialListener(ads::InterstitialListener* listener);
-  void SetRewardedVideoListener(ads::RewardedVideoListener* listener);
-  void DisableLocationCheck();
-  void SetAutoLoading(int types, bool on);
-  void Initialize(const std::string& appKey, int types, ads::InitializationListener* listener);
-  bool IsLoaded(int types);
-  void Load(int types);
-  bool Show(int types);
-  void Hide(int types);
+  void SetLogLevel(ads::LogLevel level) override;
+  void SetTestMode(bool on) override;
+  void SetUseSafeArea(bool on) override;
+  void DisableNetwork(const std::string& name) override;
+  void SetMuteVideosWhenCallsMuted(bool on) override;
+  void SetBannerListener(ads::BannerListener* listener) override;
+  void SetInterstitialListener(ads::InterstitialListener* listener) override;
+  void SetRewardedVideoListener(ads::RewardedVideoListener* listener) override;
+  void DisableLocationCheck() override;
+  void SetAutoLoading(int types, bool on) override;
+  void Initialize(const std::string& appKey, int types, ads::InitializationListener* listener) override;
+  bool IsLoaded(int types) override;
+  void Load(int types) override;
+  bool Show(int types) override;
+  void Hide(int types) override;
 
   // Main thread, every frame: loads that are due end.
   void Tick(double now);
@@ -105,7 +109,7 @@ class LocalAdNetwork {
   mutable std::mutex mutex_;  // the listeners and the record, read by the network's thread
   Listeners listeners_;
   std::vector<std::string> calls_;
-  Worker thread_{"advertising"};
+  std::unique_ptr<TaskLane> thread_;  // last: it stops before the rest goes
 };
 
 }  // namespace wz::local

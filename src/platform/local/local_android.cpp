@@ -4,7 +4,6 @@
 
 #include "platform/android.h"
 #include "platform/engine.h"
-#include "platform/local/stand_ins.h"
 #include "platform/log.h"
 
 namespace wz::local {
@@ -13,6 +12,10 @@ bool LocalAndroid::IsInstalled(const std::string& packageId) const {
   const auto& list = settings_.installedPackages;
   return std::find(list.begin(), list.end(), packageId) != list.end();
 }
+
+std::string LocalAndroid::ActivityName() const { return "wobble.desktop.Activity"; }
+
+std::string LocalAndroid::InstalledAppsClassText() const { return "class wobble.desktop.InstalledApps"; }
 
 bool LocalAndroid::OpenStorePage(const std::string& url) {
   opened_.push_back(url);
@@ -24,34 +27,3 @@ bool LocalAndroid::OpenStorePage(const std::string& url) {
 }
 
 }  // namespace wz::local
-
-namespace wz::android {
-
-Activity CurrentActivity() {
-  Activity a;
-  a.name_ = "wobble.desktop.Activity";
-  return a;
-}
-
-InstalledAppsPlugin& InstalledAppsPlugin::Instance() {
-  static InstalledAppsPlugin plugin;
-  return plugin;
-}
-
-std::string InstalledAppsPlugin::ClassText() { return "class wobble.desktop.InstalledApps"; }
-
-void InstalledAppsPlugin::SetContext(const Activity& activity) { context_ = activity; }
-
-bool InstalledAppsPlugin::AppInstalledOrNot(const std::string& packageId) const {
-  if (!context_.valid()) {
-    log::Error("The installed-apps query was asked before it was given the activity");
-    return false;
-  }
-  return local::Current().android().IsInstalled(packageId);
-}
-
-int IsServicesAvailable(const Activity&) { return local::Current().android().ServicesStatus(); }
-
-bool OpenStorePage(const std::string& url) { return local::Current().android().OpenStorePage(url); }
-
-}  // namespace wz::android

@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/local/stand_in_settings.h"
+#include "platform/android.h"
+#include "platform/stand_in_settings.h"
 
 namespace wz::local {
 
-class LocalAndroid {
+class LocalAndroid final : public android::Service {
  public:
   LocalAndroid(StandInSettings::Android settings, bool headless)
       : settings_(std::move(settings)), headless_(headless) {}
-  bool IsInstalled(const std::string& packageId) const;
-  int ServicesStatus() const { return settings_.servicesStatus; }
-  bool OpenStorePage(const std::string& url);
+  std::string ActivityName() const override;
+  std::string InstalledAppsClassText() const override;
+  bool IsInstalled(const std::string& packageId) const override;
+  int ServicesStatus() const override { return settings_.servicesStatus; }
+  bool OpenStorePage(const std::string& url) override;
 
   StandInSettings::Android& settings() { return settings_; }
   const std::vector<std::string>& openedUrls() const { return opened_; }

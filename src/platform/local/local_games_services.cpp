@@ -3,10 +3,9 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/core/engine_impl.h"
+#include "platform/engine.h"
 #include "platform/local/services_panel.h"
 #include "platform/local/stand_in_texts.h"
-#include "platform/local/stand_ins.h"
 #include "platform/log.h"
 
 namespace wz::local {
@@ -14,7 +13,7 @@ namespace wz::local {
 using namespace games_services;
 
 namespace {
-double Now() { return EngineImpl().unscaledTime; }
+double Now() { return Time::unscaledTimeExact(); }
 
 const char* Name(SignInStatus s) {
   switch (s) {
@@ -38,10 +37,11 @@ RequestQueue::Answer Calling(std::function<void(A...)> done, std::type_identity_
 }  // namespace
 
 LocalGamesServices::LocalGamesServices(StandInSettings::GamesServices settings, const std::string& dataDir,
-                                       bool headless)
+                                       bool headless, std::unique_ptr<TaskLane> lane)
     : settings_(std::move(settings)),
       steady_(headless),
-      cloud_(settings_.cloudDir.empty() ? dataDir + "/cloud" : settings_.cloudDir) {}
+      cloud_(settings_.cloudDir.empty() ? dataDir + "/cloud" : settings_.cloudDir),
+      requests_("games services", std::move(lane)) {}
 
 void LocalGamesServices::Record(std::string call, const std::string& logged) {
   // The ids of leaderboards and achievements are the game's build settings:
@@ -355,49 +355,3 @@ std::vector<std::string> LocalGamesServices::LeaderboardRows(
 }
 
 }  // namespace wz::local
-
-namespace wz::games_services {
-namespace {
-local::LocalGamesServices& Client() { return local::Current().gamesServices(); }
-}  // namespace
-void EnableDebugLogging(bool on) { Client().EnableDebugLogging(on); }
-void Activate() { Client().Activate(); }
-void SignInSilently(std::function<void(SignInStatus)> done) { Client().SignInSilently(std::move(done)); }
-void SignInInteractively(std::function<void(SignInStatus)> done) {
-  Client().SignInInteractively(std::move(done));
-}
-bool IsSignedIn() { return Client().IsSignedIn(); }
-void FetchAllSavedGames(DataSource source, std::function<void(RequestStatus, std::vector<SavedGame>)> done) {
-  Client().FetchAllSavedGames(source, std::move(done));
-}
-void OpenSavedGame(const std::string& name, DataSource source, ConflictStrategy strategy,
-                   std::function<void(RequestStatus, SavedGame)> done) {
-  Client().OpenSavedGame(name, source, strategy, std::move(done));
-}
-void ReadSavedGameData(const SavedGame& game, std::function<void(RequestStatus, std::vector<uint8_t>)> done) {
-  Client().ReadSavedGameData(game, std::move(done));
-}
-void CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update, const std::vector<uint8_t>& data,
-                     std::function<void(RequestStatus, SavedGame)> done) {
-  Client().CommitSavedGame(game, update, data, std::move(done));
-}
-PlayedTime PlayedTimeOf(const SavedGame& game) { return game.playedTime; }
-void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) {
-  Client().ReportScore(score, leaderboardId, std::move(done));
-}
-void ReportProgress(const std::string& achievementId, double progress, std::function<void(bool)> done) {
-  Client().ReportProgress(achievementId, progress, std::move(done));
-}
-void LoadScores(const std::string& leaderboardId, int top, int around,
-                std::function<void(RequestStatus, std::vector<ScoreEntry>)> done) {
-  Client().LoadScores(leaderboardId, top, around, std::move(done));
-}
-void NameAchievement(const std::string& achievementId, LocalizedText name) {
-  Client().NameAchievement(achievementId, std::move(name));
-}
-void NameLeaderboard(const std::string& leaderboardId, LocalizedText name) {
-  Client().NameLeaderboard(leaderboardId, std::move(name));
-}
-void ShowAchievementsScreen() { Client().ShowAchievementsScreen(); }
-void ShowLeaderboardsScreen() { Client().ShowLeaderboardsScreen(); }
-}  // namespace wz::games_services

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,41 +23,44 @@
 #include "platform/games_services.h"
 #include "platform/local/cloud_folder.h"
 #include "platform/local/request_queue.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
+#include "platform/tasks.h"
 
 namespace wz::local {
 
 class ServicesPanel;
 
-class LocalGamesServices {
+class LocalGamesServices final : public games_services::Service {
  public:
-  LocalGamesServices(StandInSettings::GamesServices settings, const std::string& dataDir, bool headless);
+  // The client's file work runs on `lane` (a thread of its own when none is given).
+  LocalGamesServices(StandInSettings::GamesServices settings, const std::string& dataDir, bool headless,
+                     std::unique_ptr<TaskLane> lane = nullptr);
 
-  void EnableDebugLogging(bool on);
-  void Activate();
-  void SignInSilently(std::function<void(games_services::SignInStatus)> done);
-  void SignInInteractively(std::function<void(games_services::SignInStatus)> done);
-  bool IsSignedIn() const { return signedIn_; }
+  void EnableDebugLogging(bool on) override;
+  void Activate() override;
+  void SignInSilently(std::function<void(games_services::SignInStatus)> done) override;
+  void SignInInteractively(std::function<void(games_services::SignInStatus)> done) override;
+  bool IsSignedIn() const override { return signedIn_; }
   void FetchAllSavedGames(
       games_services::DataSource source,
-      std::function<void(games_services::RequestStatus, std::vector<games_services::SavedGame>)> done);
+      std::function<void(games_services::RequestStatus, std::vector<games_services::SavedGame>)> done) override;
   void OpenSavedGame(const std::string& name, games_services::DataSource source,
                      games_services::ConflictStrategy strategy,
-                     std::function<void(games_services::RequestStatus, games_services::SavedGame)> done);
+                     std::function<void(games_services::RequestStatus, games_services::SavedGame)> done) override;
   void ReadSavedGameData(const games_services::SavedGame& game,
-                         std::function<void(games_services::RequestStatus, std::vector<uint8_t>)> done);
+                         std::function<void(games_services::RequestStatus, std::vector<uint8_t>)> done) override;
   void CommitSavedGame(const games_services::SavedGame& game, const games_services::SavedGameUpdate& update,
                        const std::vector<uint8_t>& data,
-                       std::function<void(games_services::RequestStatus, games_services::SavedGame)> done);
-  void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done);
-  void ReportProgress(const std::string& achievementId, double progress, std::function<void(bool)> done);
+                       std::function<void(games_services::RequestStatus, games_services::SavedGame)> done) override;
+  void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) override;
+  void ReportProgress(const std::string& achievementId, double progress, std::function<void(bool)> done) override;
   void LoadScores(
       const std::string& leaderboardId, int top, int around,
-      std::function<void(games_services::RequestStatus, std::vector<games_services::ScoreEntry>)> done);
-  void NameAchievement(const std::string& achievementId, games_services::LocalizedText name);
-  void NameLeaderboard(const std::string& leaderboardId, games_services::LocalizedText name);
-  void ShowAchievementsScreen();
-  void ShowLeaderboardsScreen();
+      std::function<void(games_services::RequestStatus, std::vector<games_services::ScoreEntry>)> done) override;
+  void NameAchievement(const std::string& achievementId, games_services::LocalizedText name) override;
+  void NameLeaderboard(const std::string& leaderboardId, games_services::LocalizedText name) override;
+  void ShowAchievementsScreen() override;
+  void ShowLeaderboardsScreen() override;
 
   // Main thread, every frame: answers that are due go out.
   void Tick(double now);
@@ -105,7 +109,7 @@ class LocalGamesServices {
   std::vector<std::pair<std::string, games_services::LocalizedText>> achievementNames_;
   std::map<std::string, games_services::LocalizedText> leaderboardNames_;
 
-  RequestQueue requests_{"games services"};
+  RequestQueue requests_;
 };
 
 }  // namespace wz::local

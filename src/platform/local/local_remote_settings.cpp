@@ -2,8 +2,6 @@
 
 #include "platform/engine.h"
 #include "platform/json.h"
-#include "platform/local/http_worker.h"
-#include "platform/local/stand_ins.h"
 #include "platform/log.h"
 
 namespace wz::local {
@@ -11,13 +9,13 @@ namespace wz::local {
 using remote_settings::FetchResponse;
 
 LocalRemoteSettings::LocalRemoteSettings(StandInSettings::RemoteSettings settings,
-                                         std::shared_ptr<HttpWorker> http)
+                                         std::shared_ptr<HttpClient> http)
     : config_(std::move(settings)), http_(std::move(http)) {}
 
 bool LocalRemoteSettings::CheckInternet() {
   if (config_.probeUrl.empty()) return false;
   // Only whether the page opens matters: a small cap keeps the probe short.
-  HttpResult r = HttpWorker::Fetch(config_.probeUrl, config_.probeTimeoutSeconds, 64 * 1024);
+  HttpResult r = http_->Fetch(config_.probeUrl, config_.probeTimeoutSeconds, 64 * 1024);
   return r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::TooLarge;
 }
 
@@ -116,22 +114,3 @@ int LocalRemoteSettings::GetInt(const std::string& key, int defaultValue) const 
 }
 
 }  // namespace wz::local
-
-namespace wz::remote_settings {
-namespace {
-local::LocalRemoteSettings& Service() { return local::Current().remoteSettings(); }
-}  // namespace
-bool CheckInternet() { return Service().CheckInternet(); }
-void InitializeServices(std::function<void(bool)> done) { Service().InitializeServices(std::move(done)); }
-bool IsSignedIn() { return Service().IsSignedIn(); }
-void SignInAnonymously(std::function<void(bool)> done) { Service().SignInAnonymously(std::move(done)); }
-void AddFetchCompletedHandler(std::function<void(const FetchResponse&)> handler) {
-  Service().AddFetchCompletedHandler(std::move(handler));
-}
-void FetchSettings(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes) {
-  Service().FetchSettings(userAttributes, appAttributes);
-}
-std::string SettingsJson() { return Service().SettingsJson(); }
-bool GetBool(const std::string& key, bool defaultValue) { return Service().GetBool(key, defaultValue); }
-int GetInt(const std::string& key, int defaultValue) { return Service().GetInt(key, defaultValue); }
-}  // namespace wz::remote_settings

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop remote-settings service (see remote_settings.h): the settings
 // object comes from "remoteSettings.url" over libcurl on the HTTP thread, the
-// internet check is a real blocking probe of "remoteSettings.probeUrl".
+// internet check is a real blocking probe of "remoteSettings.probeUrl", both
+// through the host's HTTP client.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,26 +12,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/local/stand_in_settings.h"
+#include "platform/http.h"
+#include "platform/stand_in_settings.h"
 #include "platform/remote_settings.h"
 
 namespace wz::local {
 
-class HttpWorker;
-
-class LocalRemoteSettings {
+class LocalRemoteSettings final : public remote_settings::Service {
  public:
-  LocalRemoteSettings(StandInSettings::RemoteSettings settings, std::shared_ptr<HttpWorker> http);
+  LocalRemoteSettings(StandInSettings::RemoteSettings settings, std::shared_ptr<HttpClient> http);
 
-  bool CheckInternet();
-  void InitializeServices(std::function<void(bool)> done);
-  bool IsSignedIn() const { return signedIn_; }
-  void SignInAnonymously(std::function<void(bool)> done);
-  void AddFetchCompletedHandler(std::function<void(const remote_settings::FetchResponse&)> handler);
-  void FetchSettings(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes);
-  std::string SettingsJson() const { return settings_.dump(); }
-  bool GetBool(const std::string& key, bool defaultValue) const;
-  int GetInt(const std::string& key, int defaultValue) const;
+  bool CheckInternet() override;
+  void InitializeServices(std::function<void(bool)> done) override;
+  bool IsSignedIn() const override { return signedIn_; }
+  void SignInAnonymously(std::function<void(bool)> done) override;
+  void AddFetchCompletedHandler(std::function<void(const remote_settings::FetchResponse&)> handler) override;
+  void FetchSettings(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes) override;
+  std::string SettingsJson() const override { return settings_.dump(); }
+  bool GetBool(const std::string& key, bool defaultValue) const override;
+  int GetInt(const std::string& key, int defaultValue) const override;
 
   // The answer's body as the settings object: empty when taken, else why it
   // was refused (then `settings` is an empty object). Any body gives one or
@@ -48,7 +48,7 @@ class LocalRemoteSettings {
   void CallHandlers(const remote_settings::FetchResponse& response);
 
   StandInSettings::RemoteSettings config_;
-  std::shared_ptr<HttpWorker> http_;
+  std::shared_ptr<HttpClient> http_;
   bool initialized_ = false, signedIn_ = false;
   nlohmann::json settings_ = nlohmann::json::object();
   std::vector<std::function<void(const remote_settings::FetchResponse&)>> handlers_;

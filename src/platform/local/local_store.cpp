@@ -1,7 +1,6 @@
 #include "platform/local/local_store.h"
 
-#include "platform/core/engine_impl.h"
-#include "platform/local/stand_ins.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 
 namespace wz::local {
@@ -16,7 +15,7 @@ void LocalStore::Purchase(const std::string& id) {
   calls_.push_back("Purchase(" + id + ")");
   const bool success = store_.purchase == Outcome::Success;
   log::Info("Local store: purchase of \"{}\" will {}", id, success ? "go through" : "fail");
-  pending_.push_back({id, success, EngineImpl().unscaledTime + store_.answerSeconds});
+  pending_.push_back({id, success, Time::unscaledTimeExact() + store_.answerSeconds});
 }
 
 void LocalStore::Tick(double now) {
@@ -62,24 +61,3 @@ void LocalStore::InstallShortcut() {
 }
 
 }  // namespace wz::local
-
-namespace wz::store {
-void SetPurchaseHandlers(std::function<void(const std::string&)> onSuccess,
-                         std::function<void(const std::string&)> onFailed) {
-  local::Current().store().SetPurchaseHandlers(std::move(onSuccess), std::move(onFailed));
-}
-void Purchase(const std::string& id) { local::Current().store().Purchase(id); }
-}  // namespace wz::store
-
-namespace wz::host {
-bool ShowsShopButton() { return local::Current().store().ShowsShopButton(); }
-std::string CurrencyPictureUrl() { return local::Current().store().CurrencyPictureUrl(); }
-void SetRewardHandler(std::function<void(int)> onRewarded) {
-  local::Current().store().SetRewardHandler(std::move(onRewarded));
-}
-void GrantReward(int id) { local::Current().store().GrantReward(id); }
-void SetShortcutHandlers(std::function<void()> onSuccess, std::function<void()> onFail) {
-  local::Current().store().SetShortcutHandlers(std::move(onSuccess), std::move(onFail));
-}
-void InstallShortcut() { local::Current().store().InstallShortcut(); }
-}  // namespace wz::host

@@ -8,24 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/local/stand_in_settings.h"
+#include "platform/stand_in_settings.h"
+#include "platform/store.h"
 
 namespace wz::local {
 
-class LocalStore {
+class LocalStore final : public store::Service, public host::Service {
  public:
   LocalStore(StandInSettings::Store store, StandInSettings::Host host)
       : store_(store), host_(std::move(host)) {}
 
   void SetPurchaseHandlers(std::function<void(const std::string&)> onSuccess,
-                           std::function<void(const std::string&)> onFailed);
-  void Purchase(const std::string& id);
-  bool ShowsShopButton() const { return host_.showShopButton; }
-  std::string CurrencyPictureUrl() const { return host_.currencyPictureUrl; }
-  void SetRewardHandler(std::function<void(int)> onRewarded) { onRewarded_ = std::move(onRewarded); }
-  void GrantReward(int id);
-  void SetShortcutHandlers(std::function<void()> onSuccess, std::function<void()> onFail);
-  void InstallShortcut();
+                           std::function<void(const std::string&)> onFailed) override;
+  void Purchase(const std::string& id) override;
+  bool ShowsShopButton() const override { return host_.showShopButton; }
+  std::string CurrencyPictureUrl() const override { return host_.currencyPictureUrl; }
+  void SetRewardHandler(std::function<void(int)> onRewarded) override { onRewarded_ = std::move(onRewarded); }
+  void GrantReward(int id) override;
+  void SetShortcutHandlers(std::function<void()> onSuccess, std::function<void()> onFail) override;
+  void InstallShortcut() override;
 
   // Main thread, every frame: purchases that are due are answered.
   void Tick(double now);

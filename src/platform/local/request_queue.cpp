@@ -12,7 +12,7 @@ void RequestQueue::Submit(double due, Work work, Answer failed, bool own) {
     std::lock_guard lock(mutex_);
     jobs_.push_back(job);
   }
-  thread_.Run([this, job, work = std::move(work), failed = std::move(failed)]() mutable {
+  thread_->Run([this, job, work = std::move(work), failed = std::move(failed)]() mutable {
     Answer answer;
     try {
       answer = work();
@@ -34,7 +34,7 @@ std::vector<RequestQueue::Due> RequestQueue::TakeDue(double now, bool waitForWor
     if (!jobs_.front()->done) {
       if (!waitForWork) break;
       lock.unlock();
-      bool idle = thread_.WaitIdle(limit);
+      bool idle = thread_->WaitIdle(limit);
       lock.lock();
       if (!idle || jobs_.empty() || !jobs_.front()->done) break;
     }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local/worker.h"
+#include "platform/tasks.h"
 
 namespace wz::local {
 
@@ -23,7 +23,9 @@ class RequestQueue {
   using Answer = std::function<void()>;
   using Work = std::function<Answer()>;
 
-  explicit RequestQueue(std::string name) : name_(name), thread_(std::move(name)) {}
+  // The work runs on `lane` (a thread of its own when none is given).
+  explicit RequestQueue(std::string name, std::unique_ptr<TaskLane> lane = nullptr)
+      : name_(name), thread_(lane ? std::move(lane) : MakeThreadExecutor()->NewLane(std::move(name))) {}
 
   // The owner's thread. `failed` must be given: it is the answer when `work`
   // throws or answers nothing. `own` is the owner's mark, handed back with
@@ -43,7 +45,7 @@ class RequestQueue {
   size_t waiting() const;
   // Drops the work that waits, lets the running one finish and ends the
   // thread; what was not answered by then never is (the app is ending).
-  void Stop() { thread_.Stop(); }
+  void Stop() { thread_->Stop(); }
 
  private:
   struct Job {
@@ -56,7 +58,7 @@ class RequestQueue {
   std::string name_;
   mutable std::mutex mutex_;  // the jobs, shared with the thread
   std::deque<std::shared_ptr<Job>> jobs_;
-  Worker thread_;  // last: it stops before the jobs go
+  std::unique_ptr<TaskLane> thread_;  // last: it stops before the jobs go
 };
 
 }  // namespace wz::local

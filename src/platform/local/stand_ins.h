@@ -1,13 +1,17 @@
 #pragma once
 // The desktop stand-ins for the phone's services, one set per running engine:
-// made when the engine starts (with the stand-in settings), driven once per
-// frame, and stopped first when it stops, so no thread of theirs outlives it.
-// What their threads hand to the game goes through wz::Engine::Post.
+// made when the host opens (with the stand-in settings), driven once per
+// frame, and stopped first when the engine stops, so no thread of theirs
+// outlives it. What their threads hand to the game goes through
+// wz::Engine::Post; their lanes come from the host's executor and their web
+// requests go through the host's HTTP client.
 #include <memory>
 #include <string>
 
 #include "platform/app.h"
-#include "platform/local/stand_in_settings.h"
+#include "platform/http.h"
+#include "platform/stand_in_settings.h"
+#include "platform/tasks.h"
 
 namespace wz::local {
 
@@ -17,12 +21,12 @@ class LocalStore;
 class LocalWeb;
 class LocalAndroid;
 class LocalGamesServices;
-class HttpWorker;
 
 class StandIns {
  public:
   // Reads the settings: `config.standInsFile`, else "settings.json" in `dataDir`.
-  StandIns(const EngineConfig& config, const std::string& dataDir);
+  StandIns(const EngineConfig& config, const std::string& dataDir, Executor& executor,
+           std::shared_ptr<HttpClient> http);
   ~StandIns();
   StandIns(const StandIns&) = delete;
   StandIns& operator=(const StandIns&) = delete;
@@ -49,13 +53,13 @@ class StandIns {
   LocalWeb& web() { return *web_; }
   LocalAndroid& android() { return *android_; }
   LocalGamesServices& gamesServices() { return *games_; }
-  const std::shared_ptr<HttpWorker>& http() { return http_; }
+  const std::shared_ptr<HttpClient>& http() { return http_; }
 
  private:
   StandInSettings settings_;
   bool headless_;
   std::string dataDir_;
-  std::shared_ptr<HttpWorker> http_;
+  std::shared_ptr<HttpClient> http_;
   std::unique_ptr<LocalAdNetwork> ads_;
   std::unique_ptr<LocalRemoteSettings> remote_;
   std::unique_ptr<LocalStore> store_;
@@ -64,7 +68,7 @@ class StandIns {
   std::unique_ptr<LocalGamesServices> games_;
 };
 
-// The running engine's stand-ins (there must be an engine).
+// The running engine's stand-ins (there must be a set).
 StandIns& Current();
 const StandInSettings& CurrentSettings();
 

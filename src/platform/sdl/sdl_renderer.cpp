@@ -1,58 +1,28 @@
 #include "platform/sdl/sdl_renderer.h"
 
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/log.h"
-#include "platform/sdl/lru_cache.h"
-#include "platform/sdl/triangle_raster.h"
+#include "platform/sdl/sdl_output.h"
+#include "platform/sdl/sdl_pictures.h"
+#include "platform/sdl/sdl_render_targets.h"
+#include "platform/sdl/sdl_software_raster.h"
+#include "platform/sdl/sdl_text.h"
 
 namespace wz {
 namespace {
 
-constexpr size_t kImageCacheSize = 256;
-constexpr size_t kTextCacheSize = 512;
-constexpr size_t kMeasureCacheSize = 2048;
-constexpr size_t kFontCacheSize = 128;  // sizes; a punched label passes through many
-// Draw-call errors repeat every frame; past this many distinct ones we stop
-// remembering which were already reported.
-constexpr size_t kMaxRememberedErrors = 64;
+using namespace sdl;
+
 // How far (in pixels) a drawn rounded corner may stray from its true arc.
 constexpr float kArcTolerance = 0.25f;
-
-Uint8 ToByte(float v) { return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
-SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
-
-bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
-  if (s.size() < suffix.size()) return false;
-  return std::equal(suffix.rbegin(), suffix.rend(), s.rbegin(), [](char a, char b) {
-    return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
-  });
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 // The OpenGL driver's own name ("llvmpipe (LLVM 15.0.6, 256 bits)"); empty
 // for other renderers. SDL's OpenGL renderers keep their context current.
@@ -65,71 +35,29 @@ std::string OpenGlDriver(const SDL_RendererInfo& info) {
   return name ? reinterpret_cast<const char*>(name) : "";
 }
 
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-// What a texture needs of its renderer: drawing gathered with the texture
-// must go out before the texture goes.
-class TextureOwner {
- public:
-  virtual void Releasing(SDL_Texture* tex) = 0;
-
- protected:
-  ~TextureOwner() = default;
-};
-
-// Owns an SDL texture while its renderer lives; SDL frees the textures of a
-// destroyed renderer itself, so a texture that outlives it must not.
-class SdlTexture final : public Texture {
- public:
-  SdlTexture(SDL_Texture* tex, int w, int h, std::weak_ptr<TextureOwner*> owner,
-             SurfacePtr pixels = SurfacePtr(nullptr, SDL_FreeSurface))
-      : tex_(tex), w_(w), h_(h), owner_(std::move(owner)), pixels_(std::move(pixels)) {}
-  ~SdlTexture() override {
-    if (auto owner = owner_.lock()) {
-      (*owner)->Releasing(tex_);
-      SDL_DestroyTexture(tex_);
-    }
-  }
-  SdlTexture(const SdlTexture&) = delete;
-  SdlTexture& operator=(const SdlTexture&) = delete;
-  int width() const override { return w_; }
-  int height() const override { return h_; }
-  SDL_Texture* sdl() const { return tex_; }
-  // The picture's pixels as ARGB8888, kept beside the texture where our own
-  // rasteriser draws meshes with it; null otherwise.
-  const SDL_Surface* pixels() const { return pixels_.get(); }
-
- private:
-  SDL_Texture* tex_;
-  int w_, h_;
-  std::weak_ptr<TextureOwner*> owner_;
-  SurfacePtr pixels_;
-};
-
-using FontPtr = std::shared_ptr<TTF_Font>;
-
-class SdlRenderer final : public Renderer, private TextureOwner {
+// The drawing itself; text, pictures, render targets and the software
+// renderer's own rasteriser are parts of their own (sdl_*.h).
+class SdlRenderer final : public Renderer, private TextureOwner, private TextureMaker {
  public:
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, std::string fontDir)
-      : r_(renderer), target_(target), fontDir_(std::move(fontDir)) {
+      : targets_(out_, alive_, [this] { Flush(); }), raster_(out_) {
+    out_.r = renderer;
+    out_.target = target;
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    if (SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND) != 0)
+    out_.software = SDL_GetRendererInfo(out_.r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (SDL_SetRenderDrawBlendMode(out_.r, SDL_BLENDMODE_BLEND) != 0)
       log::Error("Cannot set the blend mode: {}", SDL_GetError());
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
       log::Warning("PNG support is not available: {}", IMG_GetError());
-    ttfReady_ = TTF_Init() == 0;
-    if (!ttfReady_) log::Error("Cannot start the font library: {}", TTF_GetError());
+    text_ = std::make_unique<Text>(std::move(fontDir), out_.report);
   }
 
   ~SdlRenderer() override {
-    images_.Clear();
-    texts_.Clear();
-    fonts_.Clear();
-    if (ttfReady_) TTF_Quit();
+    pictures_.Clear();
+    text_.reset();
     alive_.reset();
-    SDL_DestroyRenderer(r_);
-    if (target_) SDL_FreeSurface(target_);
+    SDL_DestroyRenderer(out_.r);
+    if (out_.target) SDL_FreeSurface(out_.target);
   }
 
   SdlRenderer(const SdlRenderer&) = delete;
@@ -137,28 +65,28 @@ class SdlRenderer final : public Renderer, private TextureOwner {
 
   std::string name() const override {
     SDL_RendererInfo info;
-    return SDL_GetRendererInfo(r_, &info) == 0 ? info.name : "unknown";
+    return SDL_GetRendererInfo(out_.r, &info) == 0 ? info.name : "unknown";
   }
-  int width() const override { return OutputSize().first; }
-  int height() const override { return OutputSize().second; }
+  int width() const override { return out_.Size().first; }
+  int height() const override { return out_.Size().second; }
 
   void Clear(Color c) override {
     Flush();
     SDL_Color k = ToSdl(c);
-    Check(SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a), "set the draw colour");
-    Check(SDL_RenderClear(r_), "clear");
+    out_.report.Check(SDL_SetRenderDrawColor(out_.r, k.r, k.g, k.b, k.a), "set the draw colour");
+    out_.report.Check(SDL_RenderClear(out_.r), "clear");
   }
 
   void Present() override {
     Flush();
-    if (target_) Check(SDL_RenderFlush(r_), "flush");
-    else SDL_RenderPresent(r_);
+    if (out_.target) out_.report.Check(SDL_RenderFlush(out_.r), "flush");
+    else SDL_RenderPresent(out_.r);
   }
 
   void DrawTexture(const Texture& tex, RectF dst, float angleDegrees, Color tint) override {
     auto* t = dynamic_cast<const SdlTexture*>(&tex);
     if (!t) {
-      ReportOnce("Cannot draw a texture that this renderer did not make");
+      out_.report.Once("Cannot draw a texture that this renderer did not make");
       return;
     }
     if (tint.a <= 0 || dst.w == 0 || dst.h == 0) return;
@@ -176,34 +104,34 @@ class SdlRenderer final : public Renderer, private TextureOwner {
       flip |= SDL_FLIP_VERTICAL;
     }
     SDL_Color k = ToSdl(tint);
-    Check(SDL_SetTextureColorMod(t->sdl(), k.r, k.g, k.b), "tint a texture");
-    Check(SDL_SetTextureAlphaMod(t->sdl(), k.a), "fade a texture");
+    out_.report.Check(SDL_SetTextureColorMod(t->sdl(), k.r, k.g, k.b), "tint a texture");
+    out_.report.Check(SDL_SetTextureAlphaMod(t->sdl(), k.a), "fade a texture");
     SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
-    if (replacing_) Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_NONE), "set the blend mode");
+    if (out_.replacing) out_.report.Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_NONE), "set the blend mode");
     // SDL turns clockwise on screen. An upright picture takes the plain copy:
     // the software renderer's turning copy goes through a scratch surface.
     if (angleDegrees == 0 && flip == SDL_FLIP_NONE)
-      Check(SDL_RenderCopyF(r_, t->sdl(), nullptr, &rect), "draw a texture");
+      out_.report.Check(SDL_RenderCopyF(out_.r, t->sdl(), nullptr, &rect), "draw a texture");
     else
-      Check(SDL_RenderCopyExF(r_, t->sdl(), nullptr, &rect, -double(angleDegrees), nullptr,
+      out_.report.Check(SDL_RenderCopyExF(out_.r, t->sdl(), nullptr, &rect, -double(angleDegrees), nullptr,
                               SDL_RendererFlip(flip)),
             "draw a texture");
-    if (replacing_) Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
+    if (out_.replacing) out_.report.Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
   }
 
   void DrawOpaque(const Texture& tex, RectF dst) override {
     auto* t = dynamic_cast<const SdlTexture*>(&tex);
     if (!t) {
-      ReportOnce("Cannot draw a texture that this renderer did not make");
+      out_.report.Once("Cannot draw a texture that this renderer did not make");
       return;
     }
     Flush();
-    Check(SDL_SetTextureColorMod(t->sdl(), 255, 255, 255), "tint a texture");
-    Check(SDL_SetTextureAlphaMod(t->sdl(), 255), "fade a texture");
-    Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_NONE), "set the blend mode");
+    out_.report.Check(SDL_SetTextureColorMod(t->sdl(), 255, 255, 255), "tint a texture");
+    out_.report.Check(SDL_SetTextureAlphaMod(t->sdl(), 255), "fade a texture");
+    out_.report.Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_NONE), "set the blend mode");
     SDL_FRect rect{dst.x, dst.y, dst.w, dst.h};
-    Check(SDL_RenderCopyF(r_, t->sdl(), nullptr, &rect), "draw a texture");
-    Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
+    out_.report.Check(SDL_RenderCopyF(out_.r, t->sdl(), nullptr, &rect), "draw a texture");
+    out_.report.Check(SDL_SetTextureBlendMode(t->sdl(), SDL_BLENDMODE_BLEND), "set the blend mode");
   }
 
   void DrawGeometry(const Texture* tex, const std::vector<Vertex>& vertices,
@@ -212,28 +140,28 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     if (tex) {
       own = dynamic_cast<const SdlTexture*>(tex);
       if (!own) {
-        ReportOnce("Cannot draw a mesh with a texture that this renderer did not make");
+        out_.report.Once("Cannot draw a mesh with a texture that this renderer did not make");
         return;
       }
     }
     if (vertices.empty()) return;
-    Batch(own);
-    const int base = int(batchVerts_.size());
+    Gather(own);
+    const int base = int(batch_.verts.size());
     for (const Vertex& v : vertices)
-      batchVerts_.push_back({{v.pos.x, v.pos.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
+      batch_.verts.push_back({{v.pos.x, v.pos.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
     if (indices.empty()) {
-      for (int i = 0; i < int(vertices.size()); ++i) batchIdx_.push_back(base + i);
+      for (int i = 0; i < int(vertices.size()); ++i) batch_.idx.push_back(base + i);
     } else {
-      for (int i : indices) batchIdx_.push_back(base + i);
+      for (int i : indices) batch_.idx.push_back(base + i);
     }
   }
 
   void FillRect(RectF r, Color c) override {
     Flush();
     SDL_Color k = ToSdl(c);
-    Check(SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a), "set the draw colour");
+    out_.report.Check(SDL_SetRenderDrawColor(out_.r, k.r, k.g, k.b, k.a), "set the draw colour");
     SDL_FRect rect{r.x, r.y, r.w, r.h};
-    Check(SDL_RenderFillRectF(r_, &rect), "fill a rectangle");
+    out_.report.Check(SDL_RenderFillRectF(out_.r, &rect), "fill a rectangle");
   }
 
   void FillRoundedRect(RectF r, float radius, Color c) override {
@@ -293,487 +221,103 @@ class SdlRenderer final : public Renderer, private TextureOwner {
     if (len <= 0 || thickness <= 0) return;
     Vec2 n = Vec2(-d.y, d.x) * (thickness * 0.5f / len);
     SDL_Color k = ToSdl(c);
-    Batch(nullptr);
-    const int base = int(batchVerts_.size());
-    batchVerts_.push_back({{a.x + n.x, a.y + n.y}, k, {0, 0}});
-    batchVerts_.push_back({{b.x + n.x, b.y + n.y}, k, {0, 0}});
-    batchVerts_.push_back({{b.x - n.x, b.y - n.y}, k, {0, 0}});
-    batchVerts_.push_back({{a.x - n.x, a.y - n.y}, k, {0, 0}});
-    for (int i : {0, 1, 2, 0, 2, 3}) batchIdx_.push_back(base + i);
+    Gather(nullptr);
+    const int base = int(batch_.verts.size());
+    batch_.verts.push_back({{a.x + n.x, a.y + n.y}, k, {0, 0}});
+    batch_.verts.push_back({{b.x + n.x, b.y + n.y}, k, {0, 0}});
+    batch_.verts.push_back({{b.x - n.x, b.y - n.y}, k, {0, 0}});
+    batch_.verts.push_back({{a.x - n.x, a.y - n.y}, k, {0, 0}});
+    for (int i : {0, 1, 2, 0, 2, 3}) batch_.idx.push_back(base + i);
   }
 
-  bool meshesAreCostly() const override { return software_; }
+  bool meshesAreCostly() const override { return out_.software; }
 
   TexturePtr PaintTexture(int width, int height, const std::function<void()>& paint, bool replace) override {
-    if (width <= 0 || height <= 0) return nullptr;
-    Flush();
-    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!t) {
-      ReportOnce(std::string("Cannot make a texture to draw into: ") + SDL_GetError());
-      return nullptr;
-    }
-    auto tex = std::make_shared<SdlTexture>(t, width, height, alive_);
-    Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
-    // SDL keeps the output's viewport and clip aside while a texture is the target.
-    SDL_Texture* before = SDL_GetRenderTarget(r_);
-    const auto output = OutputSize();
-    if (SDL_SetRenderTarget(r_, t) != 0) {
-      ReportOnce(std::string("Cannot draw into a texture: ") + SDL_GetError());
-      return nullptr;
-    }
-    // The size of the output still counts for the layout maths of the painting.
-    const auto outer = paintingOver_;
-    const bool outerReplace = replacing_;
-    paintingOver_ = output;
-    replacing_ = replace;
-    Check(SDL_SetRenderDrawColor(r_, 0, 0, 0, 0), "set the draw colour");
-    Check(SDL_RenderClear(r_), "clear");
-    if (replace) Check(SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE), "set the blend mode");
-    paint();
-    Flush();
-    if (replace) Check(SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND), "set the blend mode");
-    paintingOver_ = outer;
-    replacing_ = outerReplace;
-    Check(SDL_SetRenderTarget(r_, before), "draw into the output again");
-    return tex;
+    return targets_.Paint(width, height, paint, replace);
   }
 
   void SetClip(std::optional<RectF> clip) override {
     Flush();
     if (!clip) {
-      Check(SDL_RenderSetClipRect(r_, nullptr), "clear the clip");
+      out_.report.Check(SDL_RenderSetClipRect(out_.r, nullptr), "clear the clip");
       return;
     }
     // Whole pixels that the rectangle touches.
     int x0 = int(std::floor(clip->x)), y0 = int(std::floor(clip->y));
     int x1 = int(std::ceil(clip->x + clip->w)), y1 = int(std::ceil(clip->y + clip->h));
     SDL_Rect rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    Check(SDL_RenderSetClipRect(r_, &rect), "set the clip");
+    out_.report.Check(SDL_RenderSetClipRect(out_.r, &rect), "set the clip");
   }
 
   TexturePtr LoadImage(const std::string& path, int width, int height) override {
-    const bool svg = EndsWithNoCase(path, ".svg");
-    if (!svg || width <= 0 || height <= 0) width = height = 0;  // natural size
-    const std::string key = path + '\n' + std::to_string(width) + 'x' + std::to_string(height);
-    if (TexturePtr* hit = images_.Find(key)) return *hit;
-
-    // A file that failed stays failed until it changes (a download may
-    // replace it), so a broken picture costs nothing per frame.
-    auto stamp = FileStamp(path);
-    if (auto failed = failedImages_.find(path); failed != failedImages_.end()) {
-      if (failed->second == stamp) return nullptr;
-    }
-
-    SDL_Surface* surface = nullptr;
-    if (svg) {
-      if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-        surface = IMG_LoadSizedSVG_RW(rw, width, height);
-        SDL_RWclose(rw);
-      }
-    } else {
-      surface = IMG_Load(path.c_str());
-    }
-    TexturePtr tex = surface ? MakeTexture(surface, path, true) : nullptr;
-    if (surface) SDL_FreeSurface(surface);
-    if (!tex) {
-      bool first = failedImages_.find(path) == failedImages_.end();
-      failedImages_[path] = stamp;
-      if (first) log::Error("Cannot load image {}: {}", path, SDL_GetError());
-      return nullptr;
-    }
-    failedImages_.erase(path);
-    images_.Put(key, tex);
-    return tex;
+    return pictures_.Load(path, width, height, *this);
   }
-
-  TexturePtr CreateTexture(const Image& image) override {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() < size_t(image.width) * size_t(image.height) * 4) {
-      log::Error("Cannot make a texture of a {}x{} picture with {} bytes", image.width, image.height,
-                 image.rgba.size());
-      return nullptr;
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(image.rgba.data()), image.width, image.height, 32, image.width * 4,
-        SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-      log::Error("Cannot make a texture of a picture in memory: {}", SDL_GetError());
-      return nullptr;
-    }
-    TexturePtr tex = MakeTexture(surface, "a picture in memory", true);
-    SDL_FreeSurface(surface);
-    return tex;
-  }
-
+  TexturePtr CreateTexture(const Image& image) override { return pictures_.FromImage(image, *this); }
   TexturePtr RenderText(const std::string& utf8, int pixelSize, FontWeight weight) override {
-    const std::string key = TextKey(utf8, pixelSize, weight);
-    if (TexturePtr* hit = texts_.Find(key)) return *hit;
-    TTF_Font* font = Font(pixelSize, weight);
-    if (!font) return nullptr;
-    SDL_Surface* surface = RenderLines(font, SplitLines(utf8));
-    if (!surface) return nullptr;  // nothing visible (empty text) or an error already logged
-    TexturePtr tex = MakeTexture(surface, "text");
-    SDL_FreeSurface(surface);
-    if (tex) texts_.Put(key, tex);
-    return tex;
+    return text_->Render(utf8, pixelSize, weight, *this);
   }
-
-  // Layout measures the same texts every frame: measures are cached as the
-  // rendered texts are.
   Vec2 MeasureText(const std::string& utf8, int pixelSize, FontWeight weight) override {
-    const std::string key = TextKey(utf8, pixelSize, weight);
-    if (Vec2* hit = measures_.Find(key)) return *hit;
-    TTF_Font* font = Font(pixelSize, weight);
-    if (!font) return {};
-    auto lines = SplitLines(utf8);
-    int widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, LineWidth(font, line));
-    const Vec2 size{float(widest), float(TextHeight(font, int(lines.size())))};
-    measures_.Put(key, size);
-    return size;
+    return text_->Measure(utf8, pixelSize, weight);
   }
 
-  bool SavePng(const std::string& path) override {
-    auto [w, h] = OutputSize();
-    if (w <= 0 || h <= 0) {
-      log::Error("Cannot save {}: the renderer has no output", path);
-      return false;
-    }
-    Flush();
-    SDL_RenderFlush(r_);
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!shot) {
-      log::Error("Cannot save {}: {}", path, SDL_GetError());
-      return false;
-    }
-    bool ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
-    if (!ok) log::Error("Cannot read the frame for {}: {}", path, SDL_GetError());
-    if (ok && IMG_SavePNG(shot, path.c_str()) != 0) {
-      log::Error("Cannot save {}: {}", path, IMG_GetError());
-      ok = false;
-    }
-    SDL_FreeSurface(shot);
-    return ok;
-  }
-
-  TexturePtr MakeRenderTarget(int width, int height) override {
-    if (width <= 0 || height <= 0) {
-      log::Error("Cannot make a render target of {} x {}", width, height);
-      return nullptr;
-    }
-    if (!SDL_RenderTargetSupported(r_)) {
-      log::Error("This renderer cannot draw into textures");
-      return nullptr;
-    }
-    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!t) {
-      log::Error("Cannot make a {} x {} render target: {}", width, height, SDL_GetError());
-      return nullptr;
-    }
-    auto target = std::make_shared<SdlTexture>(t, width, height, alive_);
-    // A fresh texture holds whatever the driver left there.
-    SDL_Texture* was = SDL_GetRenderTarget(r_);
-    if (SDL_SetRenderTarget(r_, t) != 0 || SDL_SetRenderDrawColor(r_, 0, 0, 0, 0) != 0 ||
-        SDL_RenderClear(r_) != 0) {
-      log::Error("Cannot clear a render target: {}", SDL_GetError());
-      SDL_SetRenderTarget(r_, was);
-      return nullptr;
-    }
-    SDL_SetRenderTarget(r_, was);
-    Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a target's blend mode");
-    return target;
-  }
-
-  bool SetRenderTarget(const Texture* target) override {
-    SDL_Texture* t = nullptr;
-    if (target) {
-      auto* own = dynamic_cast<const SdlTexture*>(target);
-      if (!own) {
-        log::Error("Cannot draw into a texture that this renderer did not make");
-        return false;
-      }
-      t = own->sdl();
-    }
-    if (SDL_SetRenderTarget(r_, t) != 0) {
-      log::Error("Cannot change the render target: {}", SDL_GetError());
-      return false;
-    }
-    return true;
-  }
-
-  std::optional<Image> ReadTarget(const Texture& target) override {
-    auto* own = dynamic_cast<const SdlTexture*>(&target);
-    if (!own) {
-      log::Error("Cannot read a texture that this renderer did not make");
-      return std::nullopt;
-    }
-    SDL_Texture* was = SDL_GetRenderTarget(r_);
-    if (was != own->sdl() && SDL_SetRenderTarget(r_, own->sdl()) != 0) {
-      log::Error("Cannot read a render target: {}", SDL_GetError());
-      return std::nullopt;
-    }
-    Image image;
-    image.width = target.width();
-    image.height = target.height();
-    image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
-    const bool ok =
-        SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4) == 0;
-    if (!ok) log::Error("Cannot read a render target: {}", SDL_GetError());
-    if (was != own->sdl()) SDL_SetRenderTarget(r_, was);
-    if (!ok) return std::nullopt;
-    Unpremultiply(image);
-    return image;
-  }
-
-  Color ReadPixel(int x, int y) override {
-    auto [w, h] = OutputSize();
-    if (x < 0 || y < 0 || x >= w || y >= h) return {0, 0, 0, 0};
-    Flush();
-    SDL_RenderFlush(r_);
-    SDL_Rect rect{x, y, 1, 1};
-    Uint8 px[4] = {};
-    if (SDL_RenderReadPixels(r_, &rect, SDL_PIXELFORMAT_RGBA32, px, 4) != 0) {
-      ReportOnce(std::string("Cannot read a pixel: ") + SDL_GetError());
-      return {0, 0, 0, 0};
-    }
-    return {px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, px[3] / 255.f};
-  }
+  bool SavePng(const std::string& path) override { return targets_.SaveOutputPng(path); }
+  Color ReadPixel(int x, int y) override { return targets_.ReadOutputPixel(x, y); }
+  TexturePtr MakeRenderTarget(int width, int height) override { return targets_.Make(width, height); }
+  bool SetRenderTarget(const Texture* target) override { return targets_.Set(target); }
+  std::optional<Image> ReadTarget(const Texture& target) override { return targets_.Read(target); }
 
  private:
-  // The render target's size while one is set.
-  std::pair<int, int> OutputSize() const {
-    if (paintingOver_) return *paintingOver_;  // SDL would give the texture's
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return {0, 0};
-    return {w, h};
-  }
-
-  void Check(int rc, const char* what) {
-    if (rc != 0) ReportOnce(std::string("Cannot ") + what + ": " + SDL_GetError());
-  }
-
-  void ReportOnce(const std::string& message) {
-    if (reported_.count(message)) return;
-    if (reported_.size() < kMaxRememberedErrors) reported_.insert(message);
-    log::Error(message);
-  }
-
-  // Blending over a transparent pixel leaves colour times coverage.
-  static void Unpremultiply(Image& image) {
-    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
-      const unsigned a = image.rgba[i + 3];
-      if (a == 255) continue;
-      for (size_t c = 0; c < 3; ++c)
-        image.rgba[i + c] = a == 0 ? 0 : Uint8(std::min(255u, (image.rgba[i + c] * 255u + a / 2) / a));
-    }
-  }
-
-  static std::optional<std::filesystem::file_time_type> FileStamp(const std::string& path) {
-    std::error_code ec;
-    auto t = std::filesystem::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return t;
-  }
-
-  static std::string TextKey(const std::string& utf8, int size, FontWeight weight) {
-    return std::to_string(int(weight)) + ':' + std::to_string(size) + ':' + utf8;
-  }
-
-  // Pictures that meshes may use keep their pixels for our own rasteriser
-  // when SDL's software renderer draws (`forMeshes`); text never goes on a mesh.
-  TexturePtr MakeTexture(SDL_Surface* surface, const std::string& what, bool forMeshes = false) {
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, surface);
+  TexturePtr MakeTexture(SDL_Surface* surface, const std::string& what, bool forMeshes) override {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(out_.r, surface);
     if (!t) {
       log::Error("Cannot make a texture for {}: {}", what, SDL_GetError());
       return nullptr;
     }
-    Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
-    Check(SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear), "set a texture's scaling");
+    out_.report.Check(SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND), "set a texture's blend mode");
+    out_.report.Check(SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear), "set a texture's scaling");
     SurfacePtr pixels(nullptr, SDL_FreeSurface);
-    if (software_ && forMeshes) {
+    if (out_.software && forMeshes) {
       pixels.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
-      if (!pixels) ReportOnce(std::string("Cannot keep a picture's pixels for meshes: ") + SDL_GetError());
+      if (!pixels) out_.report.Once(std::string("Cannot keep a picture's pixels for meshes: ") + SDL_GetError());
     }
     return std::make_shared<SdlTexture>(t, surface->w, surface->h, alive_, std::move(pixels));
   }
 
-  TTF_Font* Font(int pixelSize, FontWeight weight) {
-    if (!ttfReady_) return nullptr;
-    pixelSize = std::max(1, pixelSize);
-    const std::string key = std::to_string(int(weight)) + ':' + std::to_string(pixelSize);
-    if (FontPtr* hit = fonts_.Find(key)) return hit->get();
-    const std::string path =
-        fontDir_ + (weight == FontWeight::Bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    // A growing label asks for a new size every frame: each size opens the
-    // font from its bytes in memory, not from the disk.
-    std::vector<uint8_t>& bytes = fontBytes_[int(weight)];
-    if (bytes.empty()) {
-      size_t size = 0;
-      if (void* data = SDL_LoadFile(path.c_str(), &size)) {
-        bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        SDL_free(data);
-      }
-    }
-    SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
-    if (!font) {
-      if (failedFonts_.insert(path).second)
-        log::Error("Cannot open font {}: {}", path, rw ? TTF_GetError() : SDL_GetError());
-      return nullptr;
-    }
-    // SDL_ttf shapes with HarfBuzz where it has it (the desktop), which does
-    // not kern this font, and kerns from the font's own table where it has
-    // not (the browser build): off, texts measure and look alike on both.
-    TTF_SetFontKerning(font, 0);
-    fonts_.Put(key, FontPtr(font, TTF_CloseFont));
-    return font;
-  }
-
-  int LineWidth(TTF_Font* font, const std::string& line) {
-    if (line.empty()) return 0;
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) {
-      ReportOnce(std::string("Cannot measure text: ") + TTF_GetError());
-      return 0;
-    }
-    return w;
-  }
-
-  static int TextHeight(TTF_Font* font, int lines) {
-    return (lines - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
-  }
-
-  // One white surface for all lines, each line centred; null when nothing
-  // would be visible.
-  SDL_Surface* RenderLines(TTF_Font* font, const std::vector<std::string>& lines) {
-    const SDL_Color white{255, 255, 255, 255};
-    if (lines.size() == 1) {
-      if (lines[0].empty()) return nullptr;
-      SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[0].c_str(), white);
-      if (!s) ReportOnce(std::string("Cannot render text: ") + TTF_GetError());
-      return s;
-    }
-    int widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, LineWidth(font, line));
-    if (widest == 0) return nullptr;
-    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(
-        0, widest, TextHeight(font, int(lines.size())), 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!canvas) {
-      ReportOnce(std::string("Cannot make a text surface: ") + SDL_GetError());
-      return nullptr;
-    }
-    SDL_FillRect(canvas, nullptr, 0);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].empty()) continue;
-      SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), white);
-      if (!s) {
-        ReportOnce(std::string("Cannot render text: ") + TTF_GetError());
-        continue;
-      }
-      // Copy, not blend: blending onto the transparent canvas would darken
-      // the glyphs' soft edges.
-      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-      SDL_Rect dst{(widest - s->w) / 2, int(i) * TTF_FontLineSkip(font), s->w, s->h};
-      if (SDL_BlitSurface(s, nullptr, canvas, &dst) != 0)
-        ReportOnce(std::string("Cannot compose text lines: ") + SDL_GetError());
-      SDL_FreeSurface(s);
-    }
-    return canvas;
-  }
-
   void Releasing(SDL_Texture* tex) override {
-    if (batchOwner_ && tex == batchOwner_->sdl()) {
+    if (batch_.owner && tex == batch_.owner->sdl()) {
       Flush();
-      batchOwner_ = nullptr;
+      batch_.owner = nullptr;
     }
   }
 
-  // Meshes, shapes and lines are gathered while they share a texture (or
-  // have none) and drawn in one call: the same triangles in the same order.
-  void Batch(const SdlTexture* tex) {
-    if (tex != batchOwner_) Flush();
-    batchOwner_ = tex;
-  }
-
-  // Our own rasteriser draws the gathered triangles where SDL's software
-  // renderer would: onto its output (a window's surface or the off-screen
-  // one) after what SDL has queued, or into a texture being painted, whose
-  // pixels go out and back. False when it cannot (another renderer, a
-  // texture without kept pixels, a render target set from outside a paint).
-  bool RasterOwn() {
-    if (!software_ || (batchOwner_ && !batchOwner_->pixels())) return false;
-    RasterTexture tex;
-    if (batchOwner_) {
-      const SDL_Surface* src = batchOwner_->pixels();
-      tex = {static_cast<const uint32_t*>(src->pixels), src->pitch / 4, src->w, src->h};
-    }
-    const RasterTexture* texture = batchOwner_ ? &tex : nullptr;
-    Check(SDL_RenderFlush(r_), "flush");
-    if (SDL_Texture* painted = SDL_GetRenderTarget(r_)) {
-      return paintingOver_ && RasterIntoTexture(painted, texture);
-    }
-    SDL_Surface* surface = target_;
-    if (!surface) {
-      SDL_Window* window = SDL_RenderGetWindow(r_);
-      surface = window ? SDL_GetWindowSurface(window) : nullptr;
-    }
-    RasterTarget out;
-    if (!surface || !surface->format || !RasterLayoutOf(*surface->format, out)) return false;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    RasterBatch(out, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4, texture);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    return true;
-  }
-
-  // The gathered triangles into w x h pixels laid out as `out` says, inside the clip.
-  void RasterBatch(RasterTarget out, uint32_t* pixels, int w, int h, int pitch, const RasterTexture* texture) {
-    out.pixels = pixels;
-    out.width = w;
-    out.height = h;
-    out.pitch = pitch;
-    out.clip = ClipOr({0, 0, w, h});
-    RasterTriangles(out, texture, batchVerts_.data(), batchIdx_.data(), int(batchIdx_.size()), replacing_);
-  }
-
-  bool RasterIntoTexture(SDL_Texture* painted, const RasterTexture* texture) {
-    int w = 0, h = 0;
-    if (SDL_QueryTexture(painted, nullptr, nullptr, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-    paintPixels_.resize(size_t(w) * size_t(h));
-    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, paintPixels_.data(), w * 4) != 0)
-      return false;
-    RasterBatch(RasterTarget{}, paintPixels_.data(), w, h, w, texture);  // ARGB8888 as the defaults say
-    Check(SDL_UpdateTexture(painted, nullptr, paintPixels_.data(), w * 4), "update a painted texture");
-    return true;
-  }
-
-  SDL_Rect ClipOr(SDL_Rect whole) const {
-    if (!SDL_RenderIsClipEnabled(r_)) return whole;
-    SDL_Rect clip;
-    SDL_RenderGetClipRect(r_, &clip);
-    return clip;
+  // What follows goes into the batch of `tex`: a batch of another texture
+  // is drawn first.
+  void Gather(const SdlTexture* tex) {
+    if (tex != batch_.owner) Flush();
+    batch_.owner = tex;
   }
 
   void Flush() {
-    if (batchIdx_.empty()) return;
-    if (RasterOwn()) {
-      batchVerts_.clear();
-      batchIdx_.clear();
+    if (batch_.idx.empty()) return;
+    if (raster_.Draw(batch_)) {
+      batch_.verts.clear();
+      batch_.idx.clear();
       return;
     }
-    SDL_Texture* tex = batchOwner_ ? batchOwner_->sdl() : nullptr;
+    SDL_Texture* tex = batch_.owner ? batch_.owner->sdl() : nullptr;
     if (tex) {
       // Meshes carry their colour per vertex; a tint left from DrawTexture
       // must not darken them.
-      Check(SDL_SetTextureColorMod(tex, 255, 255, 255), "reset a texture tint");
-      Check(SDL_SetTextureAlphaMod(tex, 255), "reset a texture fade");
-      if (replacing_) Check(SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE), "set the blend mode");
+      out_.report.Check(SDL_SetTextureColorMod(tex, 255, 255, 255), "reset a texture tint");
+      out_.report.Check(SDL_SetTextureAlphaMod(tex, 255), "reset a texture fade");
+      if (out_.replacing) out_.report.Check(SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE), "set the blend mode");
     }
-    Check(SDL_RenderGeometry(r_, tex, batchVerts_.data(), int(batchVerts_.size()), batchIdx_.data(),
-                             int(batchIdx_.size())),
+    out_.report.Check(SDL_RenderGeometry(out_.r, tex, batch_.verts.data(), int(batch_.verts.size()), batch_.idx.data(),
+                             int(batch_.idx.size())),
           "draw a mesh");
-    if (tex && replacing_) Check(SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND), "set the blend mode");
-    batchVerts_.clear();
-    batchIdx_.clear();
+    if (tex && out_.replacing) out_.report.Check(SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND), "set the blend mode");
+    batch_.verts.clear();
+    batch_.idx.clear();
   }
 
   // A filled outline given as rows from the top down (each a y and its left
@@ -785,11 +329,11 @@ class SdlRenderer final : public Renderer, private TextureOwner {
   void FillRows(Color c) {
     if (rows_.size() < 2) return;
     SDL_Color k = ToSdl(c);
-    Batch(nullptr);
-    const int base = int(batchVerts_.size());
+    Gather(nullptr);
+    const int base = int(batch_.verts.size());
     for (const Row& row : rows_) {
-      batchVerts_.push_back({{row.left, row.y}, k, {0, 0}});
-      batchVerts_.push_back({{row.right, row.y}, k, {0, 0}});
+      batch_.verts.push_back({{row.left, row.y}, k, {0, 0}});
+      batch_.verts.push_back({{row.right, row.y}, k, {0, 0}});
     }
     for (int i = 0; i + 1 < int(rows_.size()); ++i) {
       const Row& a = rows_[size_t(i)];
@@ -799,36 +343,23 @@ class SdlRenderer final : public Renderer, private TextureOwner {
         // A plain rectangle: SDL's software renderer would fill a pair of
         // triangles as a rectangle, whose pixels do not meet the triangles
         // beside it. Four triangles round its middle are drawn as triangles.
-        const int mid = int(batchVerts_.size());
-        batchVerts_.push_back({{(a.left + a.right) / 2, (a.y + b.y) / 2}, k, {0, 0}});
-        batchIdx_.insert(batchIdx_.end(), {l0, r0, mid, r0, r1, mid, r1, l1, mid, l1, l0, mid});
+        const int mid = int(batch_.verts.size());
+        batch_.verts.push_back({{(a.left + a.right) / 2, (a.y + b.y) / 2}, k, {0, 0}});
+        batch_.idx.insert(batch_.idx.end(), {l0, r0, mid, r0, r1, mid, r1, l1, mid, l1, l0, mid});
         continue;
       }
-      if (a.right > a.left) batchIdx_.insert(batchIdx_.end(), {l0, r0, r1});
-      if (b.right > b.left) batchIdx_.insert(batchIdx_.end(), {l0, r1, l1});
+      if (a.right > a.left) batch_.idx.insert(batch_.idx.end(), {l0, r0, r1});
+      if (b.right > b.left) batch_.idx.insert(batch_.idx.end(), {l0, r1, l1});
     }
   }
 
-  SDL_Renderer* r_;
-  SDL_Surface* target_;  // owned; null when drawing to a window
-  std::string fontDir_;
-  bool ttfReady_ = false;
+  Output out_;
   std::shared_ptr<TextureOwner*> alive_ = std::make_shared<TextureOwner*>(static_cast<TextureOwner*>(this));
-  LruCache<TexturePtr> images_{kImageCacheSize};
-  LruCache<TexturePtr> texts_{kTextCacheSize};
-  LruCache<Vec2> measures_{kMeasureCacheSize};
-  std::vector<uint8_t> fontBytes_[2];  // each weight's font file; outlives its fonts
-  LruCache<FontPtr> fonts_{kFontCacheSize};
-  std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> failedImages_;
-  std::unordered_set<std::string> failedFonts_;
-  std::unordered_set<std::string> reported_;
-  std::optional<std::pair<int, int>> paintingOver_;  // the output's size while painting a texture
-  bool replacing_ = false;  // painting replaces pixels instead of blending
-  bool software_ = false;  // SDL's software renderer
-  std::vector<uint32_t> paintPixels_;  // scratch: a painted texture's pixels while our rasteriser draws
-  const SdlTexture* batchOwner_ = nullptr;  // the texture of the geometry gathered so far
-  std::vector<SDL_Vertex> batchVerts_;
-  std::vector<int> batchIdx_;
+  Pictures pictures_;
+  std::unique_ptr<Text> text_;
+  RenderTargets targets_;
+  SoftwareRaster raster_;
+  Batch batch_;
   std::vector<Row> rows_;  // scratch, reused between shapes
 };
 

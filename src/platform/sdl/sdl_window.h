@@ -10,14 +10,15 @@
 
 #include <SDL.h>
 
-#include "platform/core/window_state.h"
+#include "platform/host.h"
 #include "platform/input.h"
+#include "platform/sdl/window_state.h"
 
 namespace wz {
 
 class Renderer;
 
-class SdlWindow {
+class SdlWindow final : public AppWindow {
  public:
   struct Options {
     int width = 540;   // window coordinates
@@ -33,7 +34,7 @@ class SdlWindow {
   // sdl() is null (and an error logged) when the window cannot be opened.
   explicit SdlWindow(Options options);
   SdlWindow(int width = 540, int height = 960) : SdlWindow(Options{width, height, "", false}) {}
-  ~SdlWindow();  // writes the window state when it changed
+  ~SdlWindow() override;  // writes the window state when it changed
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
@@ -47,19 +48,19 @@ class SdlWindow {
   // Drains SDL's event queue into input; false once the system asked the
   // app to quit (a signal, the session ending). The player closing the
   // window is a close request in input, which the game answers.
-  bool PollEvents(Input& input);
+  bool PollEvents(Input& input) override;
 
   // Translates one event; false for the system's quit request.
   bool HandleEvent(const SDL_Event& e, Input& input);
 
-  void SetFullscreen(bool on);
-  bool fullscreen() const;
+  void SetFullscreen(bool on) override;
+  bool fullscreen() const override;
   // The display's refresh rate when presenting waits for it (vsync), else 0.
-  int VsyncRate() const;
+  int VsyncRate() const override;
   // Shown on screen (not minimised or hidden).
-  bool shown() const;
+  bool shown() const override;
   // The picture in the title bar and task switcher.
-  void SetIcon(const std::string& imagePath);
+  void SetIcon(const std::string& imagePath) override;
 
   // The state as it would be saved now.
   const WindowState& state() const { return state_; }
