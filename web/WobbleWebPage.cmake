@@ -23,7 +23,7 @@ function(wobble_web_page target)
     -sALLOW_MEMORY_GROWTH=1
     -sFORCE_FILESYSTEM=1
     -lidbfs.js
-    -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency)
+    -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,UTF8ToString)
   file(GLOB page_files CONFIGURE_DEPENDS ${WOBBLE_WEB_DIR}/page/*)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.site.stamp)
   add_custom_command(OUTPUT ${stamp}

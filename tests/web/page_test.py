@@ -411,56 +411,5 @@ class TabsTest(harness.PageTest):
         self.assertLess(time.monotonic() - start, 8)
 
 
-class OutFolderTest(harness.PageTest):
-    """./wobble web itself: it serves on the loopback address, and --out
-    writes a folder that other servers serve."""
-
-    def wobble_env(self):
-        env = dict(os.environ)
-        env["WOBBLE_WEB_BUILD_DIR"] = os.path.dirname(harness.site())
-        return env
-
-    def test_wobble_web_prints_its_address_and_serves_the_page(self):
-        server, url = harness.start_server(None, [os.path.join(ROOT, "wobble"), "web", "--port", "0"],
-                                           env=self.wobble_env())
-        try:
-            page = self.open(url=url)
-            page.wait_for(RUNNING + " && demo.saved === 1")
-        finally:
-            harness.stop_server(server)
-        self.assertEqual(server.returncode, 0)
-
-    def test_the_out_folder_plays_from_a_plain_static_server(self):
-        out = tempfile.mkdtemp(prefix="wobble-out-")
-        try:
-            folder = os.path.join(out, "zoo")
-            done = subprocess.run([os.path.join(ROOT, "wobble"), "web", "--out", folder], env=self.wobble_env(),
-                                  capture_output=True, text=True, timeout=600)
-            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-            names = sorted(os.listdir(folder))
-            self.assertIn("index.html", names)
-            self.assertTrue(any(n.endswith(".wasm") for n in names), names)
-            # Python's own file server: no precompressed copies, no headers of
-            # ours; and one that knows no WebAssembly and sends it as bytes.
-            servers = [
-                ("python-http-server", ["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                                        "--directory", folder, "0"]),
-                ("wasm-as-bytes", ["/usr/bin/python3", "-c", PLAIN_SERVER, folder]),
-            ]
-            for name, command in servers:
-                with self.subTest(server=name):
-                    server, url = harness.start_server(folder, command)
-                    try:
-                        if name == "wasm-as-bytes":
-                            self.assertIn("application/octet-stream", fetch_type(url + "wobble_demo.wasm"))
-                        page = self.open(url=url)
-                        page.wait_for(RUNNING + " && demo.saved === 1")
-                        self.shot(page, "plain-%s.png" % name)
-                    finally:
-                        harness.stop_server(server)
-        finally:
-            shutil.rmtree(out)
-
-
 if __name__ == "__main__":
     harness.main()

@@ -140,6 +140,13 @@
     notice: function (idOrText, seconds) { showNotice(TEXTS.en[idOrText] ? text(idOrText) : idOrText, seconds); },
     fail: function (kind, detail) { fail(kind, detail); },
     leave: function () { return leave(); },
+    // The game's state as the program tells it (scene, language, open
+    // windows, score, collection, field), one fact a line; null before it runs.
+    state: function () {
+      var M = window.Module;
+      if (!M || !M._wobble_state || !M.UTF8ToString || wobble.phase !== 'running') return null;
+      return M.UTF8ToString(M._wobble_state());
+    },
     toggleFullscreen: function () { return toggleFullscreen(); },
     canvasSize: function () {
       var r = canvas.getBoundingClientRect();
@@ -613,6 +620,9 @@
 
   // --- leaving ------------------------------------------------------------------------------
   function leave() {
+    audioContexts.forEach(function (ctx) {
+      if (ctx.state === 'running') ctx.suspend().catch(function () {});
+    });
     return wobble.store.flush().catch(function () {}).then(function () {
       leaving = true;
       fail('goodbye');
@@ -715,12 +725,25 @@
     });
   }
 
+  // What the page's address asks of the program: ?bot=SEED (a bot plays),
+  // ?seed=SEED (the game's randomness); anything else is not passed on.
+  function programArguments() {
+    var args = [];
+    var query = new URLSearchParams(location.search);
+    ['bot', 'seed'].forEach(function (key) {
+      var value = query.get(key);
+      if (value !== null && /^[0-9]{1,19}$/.test(value)) args.push('--' + key, value);
+    });
+    return args;
+  }
+
   function startProgram(scriptBytes, dataBytes, wasm) {
     if (stopped) return;
     wasm = Promise.resolve(wasm);
     var Module = window.Module = {
       canvas: canvas,
       wobble: wobble,
+      arguments: programArguments(),
       locateFile: function (path) { return fileUrl(path); },
       getPreloadedPackage: function () {
         var b = dataBytes;
