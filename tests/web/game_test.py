@@ -236,6 +236,28 @@ class GameInputTest(harness.PageTest):
         x = float.fromhex(dropped[0].split()[3])
         self.assertGreater(x, 0.5, dropped[0])
 
+    def test_sound_waits_for_the_first_touch_and_back_asks_before_the_game_says_goodbye(self):
+        page = self.open()
+        page.wait_for(HOLDING, 60)
+        # Browsers keep a page silent until it is touched: the first drop starts the sound.
+        self.assertEqual(page.evaluate("wobble.audio.state()"), "suspended")
+        finger_drop(page, 0.5, 0.4)
+        page.wait_for("wobble.audio.state() === 'running'", 10, what="the sound running after a touch")
+        page.wait_for(HOLDING, 10)
+        step = value(state(page), "step")
+        # The phone's Back is Escape: the game asks, and "yes" leaves.
+        page.key("Escape")
+        page.wait_for(RUNNING + " && /^open confirm$/m.test(wobble.state())", 10, what="the question to leave")
+        self.shot(page, "leave.png")
+        tap(page, 0.314, 0.595)
+        # The goodbye card, silent; the page then goes back to where the
+        # player came from (here the tab's blank page before it).
+        page.wait_for("!window.wobble || (wobble.message === 'goodbye' && wobble.audio.state() !== 'running')", 10,
+                      what="the goodbye card")
+        again = self.open(context=page.context)
+        again.wait_for(HOLDING, 60)
+        self.assertEqual(value(state(again), "step"), step, "the drop before leaving was kept")
+
     def test_a_bot_in_the_page_merges_and_scores(self):
         page = self.open(url=self.url + "?bot=7")
         page.wait_for(RUNNING + " && /^score [1-9]/m.test(wobble.state())", 120, what="a merge's points")
