@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The page of the browser build in Debian's chromium, headless, against the
 page's own local server: loading, the canvas and its pixels, input, sound,
-the store, two tabs and the folder that --out writes.
+the store and two tabs (the game's own tests, ./wobble web and its --out
+folder are in game_test.py).
 
-    tests/web/page_test.py --site build-web/site [LoadingTest] [-v]
+    tests/web/page_test.py --site build-web/demo-site [LoadingTest] [-v]
 
-The program in the page is the stand-in of web/demo/, which reports what it
+The program in the page is the page's test program of web/demo/, which reports what it
 saw in window.demo: the window and output sizes, where the last mouse press
 and finger landed in the 1080 x 1920 reference canvas, the keys, the sound
 frames its device pulled and the visits counted in its store.
