@@ -2,7 +2,8 @@
 """The game in the page, in Debian's chromium, headless, against the page's own
 local server: it loads and shows the game scene, plays by mouse and finger,
 keeps its progress in the browser's storage across reloads and a tab killed
-in the middle of a save, opens its windows by taps, and ./wobble web itself.
+in the middle of a save, fetches its remote settings from a loopback server
+through the browser, opens its windows by taps, and ./wobble web itself.
 
     tests/web/game_test.py --site build-web/site [--desktop build/wobble] [GameLoadingTest] [-v]
 
@@ -11,12 +12,15 @@ scene, the language, the open windows, then the lines a recording checks
 (score, coins, collection, every animal of the field).
 """
 
+import http.server
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import zlib
 
 import harness
@@ -331,6 +335,79 @@ class GameStorageTest(harness.PageTest):
                          sorted(i for i, held in animals(cut) if not held), (cut, back))
         files = again.evaluate("Module.FS.readdir('/save')")
         self.assertNotIn("H_progress_journal.dat", files, "the journal was finished and removed")
+
+
+class Answers(http.server.BaseHTTPRequestHandler):
+    """A loopback server of remote settings for the page: the paths it was
+    asked for, in order; /open/... allows every origin (CORS), /closed/...
+    does not."""
+    asked = []
+
+    def do_GET(self):
+        Answers.asked.append(self.path)
+        body = b'{"time_ad_helloween": 45, "show_ads_helloween": false}'
+        if self.path.endswith("/probe"):
+            body = b"ok"
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        if self.path.startswith("/open/"):
+            self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class GameRequestsTest(harness.PageTest):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.answers = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Answers)
+        threading.Thread(target=cls.answers.serve_forever, daemon=True).start()
+        cls.answers_url = "http://127.0.0.1:%d" % cls.answers.server_address[1]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.answers.shutdown()
+        cls.answers.server_close()
+        super().tearDownClass()
+
+    def start_with(self, settings):
+        page = self.open()
+        page.wait_for(HOLDING, 60)
+        page.evaluate("Module.FS.writeFile('/save/settings.json', %s); wobble.store.flush()"
+                      % json.dumps(json.dumps(settings)), await_promise=True)
+        page.reload()
+        page.wait_for(HOLDING, 60)
+        return page
+
+    def log_holds(self, page, text, what):
+        page.wait_for("Module.FS.readFile('/save/wobble.log', {encoding: 'utf8'}).indexOf(%s) >= 0"
+                      % json.dumps(text), 20, what=what)
+
+    def test_the_remote_settings_come_through_the_browsers_fetch_after_the_probe(self):
+        Answers.asked.clear()
+        page = self.start_with({"remoteSettings": {"url": self.answers_url + "/open/settings",
+                                                   "probeUrl": self.answers_url + "/open/probe"}})
+        self.log_holds(page, 'RemoteConfig. App settings: {"show_ads_helloween":false,"time_ad_helloween":45}',
+                       "the settings from the loopback server")
+        # The probe first (the step waits for it), then the services' start and the fetch.
+        self.assertEqual(Answers.asked, ["/open/probe", "/open/settings"])
+
+    def test_a_server_that_does_not_allow_the_page_leaves_the_game_on_its_defaults(self):
+        # The browser keeps another origin's answer from the page unless that
+        # origin allows it: the probe fails (offline), and so does the fetch.
+        self.allowed_errors = [r"CORS|Access-Control-Allow-Origin|net::ERR_FAILED"]
+        Answers.asked.clear()
+        page = self.start_with({"remoteSettings": {"url": self.answers_url + "/closed/settings",
+                                                   "probeUrl": self.answers_url + "/closed/probe"}})
+        self.log_holds(page, "Remote settings: the fetch failed", "the fetch's failure")
+        self.log_holds(page, "RemoteConfig. App settings: {}", "the defaults")
+        self.assertEqual(Answers.asked, ["/closed/probe", "/closed/settings"])
+        self.assertTrue(page.evaluate("/ held/.test(wobble.state())"), "the game plays on")
 
 
 class GameWindowsTest(harness.PageTest):
