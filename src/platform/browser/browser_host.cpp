@@ -164,7 +164,7 @@ int BrowserHost::Run(Engine& engine, const std::string& firstScene) {
   }
   engine_ = &engine;
   engine.StartScene(firstScene);
-  lastFrameMs_ = emscripten_get_now();
+  lastFrameMs_ = lastCallMs_ = emscripten_get_now();
   // The browser calls FrameCallback at its display's rate; the caller's
   // stack stays as it is (simulate_infinite_loop), so what main made lives on.
   emscripten_set_main_loop_arg(&BrowserHost::FrameCallback, this, 0, 1);
@@ -181,8 +181,18 @@ void BrowserHost::RunFrame() {
     return;
   }
   const double started = emscripten_get_now();
-  // A hidden tab gets no frames: the first one back is one frame long, as
-  // after the desktop's own longest step.
+  // The browser calls at its display's rate. On a display faster than the
+  // game's target rate (a 120 Hz phone) a call is let pass when the next one
+  // is nearer to the target's frame time, so the game draws no more often
+  // than it would on the desktop; on a display at the target rate a call
+  // that comes late or early is never skipped.
+  const double sinceCall = started - lastCallMs_;
+  lastCallMs_ = started;
+  if (sinceCall > 2 && sinceCall < 50) displayMs_ = 0.9 * displayMs_ + 0.1 * sinceCall;
+  const int target = engine.targetFrameRate();
+  if (target > 0 && started - lastFrameMs_ + displayMs_ / 2 < 1000.0 / target) return;
+  // A hidden tab gets no frames: the first one back is at most 0.1 s long,
+  // as the desktop's longest step.
   const float dt = float(std::clamp((started - lastFrameMs_) / 1000.0, 0.0, 0.1));
   lastFrameMs_ = started;
   engine.Frame(dt);

@@ -3,8 +3,9 @@
 // emscripten, with no thread of its own.
 //
 //  - frames: the browser's animation frames (emscripten's main loop on
-//    requestAnimationFrame) hand the engine one frame each; the page's
-//    display paces them, so there is no sleeping and no frame pacer;
+//    requestAnimationFrame) hand the engine one frame each, no more often
+//    than the game's target rate; the page's display paces them, so there
+//    is no sleeping;
 //  - the window is the page's canvas, through SDL's emscripten video: the
 //    canvas takes the page's size at the device's pixel density, the mouse
 //    and the first finger are the pointer, as in the desktop window; the
@@ -85,7 +86,9 @@ class BrowserHost final : public Host {
   std::unique_ptr<BrowserDevice> device_;
   Services services_;
   Engine* engine_ = nullptr;
-  double lastFrameMs_ = 0;
+  double lastFrameMs_ = 0;  // the last frame the engine ran
+  double lastCallMs_ = 0;   // the browser's last call
+  double displayMs_ = 1000.0 / 60;  // the display's frame time, as the calls come
   std::string pageLanguage_;
   bool left_ = false;
 };
