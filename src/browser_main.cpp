@@ -27,7 +27,8 @@
 namespace {
 
 bool Seed(const char* text, uint64_t* seed) {
-  if (!text || !*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 19) return false;
+  if (!text || !*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 19)
+    return false;
   *seed = std::strtoull(text, nullptr, 10);
   return true;
 }
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
       config.seed = seed;
       bot = bot || key == "--bot";
     } else {
-      std::fprintf(stderr, "wobble: the page's argument %s %s is not known; it is left out\n", argv[i], argv[i + 1]);
+      std::fprintf(stderr, "wobble: the page's argument %s %s is not known; it is left out\n", argv[i],
+                   argv[i + 1]);
     }
   }
   // The game lives as long as the page: the browser runs its frames after

@@ -24,6 +24,8 @@
 
 // The page's side (web/page/page.js, window.wobble). Every call is guarded:
 // the program also runs in a bare emscripten page, which has no wobble.
+// (JavaScript: kept out of clang-format's C++ rules.)
+// clang-format off
 EM_JS(void, WobblePageFlush, (), {
   if (typeof wobble !== 'undefined') wobble.store.flush().catch(function () {});
 });
@@ -69,6 +71,7 @@ EM_JS(char*, WobbleUserAgent, (), {
   stringToUTF8(text, out, size);
   return out;
 });
+// clang-format on
 
 namespace wz {
 

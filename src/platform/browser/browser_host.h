@@ -86,8 +86,8 @@ class BrowserHost final : public Host {
   std::unique_ptr<BrowserDevice> device_;
   Services services_;
   Engine* engine_ = nullptr;
-  double lastFrameMs_ = 0;  // the last frame the engine ran
-  double lastCallMs_ = 0;   // the browser's last call
+  double lastFrameMs_ = 0;          // the last frame the engine ran
+  double lastCallMs_ = 0;           // the browser's last call
   double displayMs_ = 1000.0 / 60;  // the display's frame time, as the calls come
   std::string pageLanguage_;
   bool left_ = false;

@@ -11,7 +11,9 @@ namespace {
 // callbacks carry only the transfer's id.
 FetchClient* gClient = nullptr;
 
-bool WebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+bool WebAddress(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
 
 uint64_t IdOf(emscripten_fetch_t* fetch) { return uint64_t(reinterpret_cast<uintptr_t>(fetch->userData)); }
 }  // namespace
