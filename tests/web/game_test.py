@@ -445,6 +445,28 @@ class GameWindowsTest(harness.PageTest):
         self.tap_until(page, 0.499, 0.872, "/^open$/m.test(s)", "the shop closed by its button")
 
 
+class GameFramesTest(harness.PageTest):
+    """A display faster than the game's 60 frames a second (chromium without
+    its frame-rate limit calls the page's animation frames as fast as it
+    can): the game keeps to its own rate."""
+
+    browser_flags = ("--disable-frame-rate-limit", "--disable-gpu-vsync")
+
+    def test_the_game_draws_no_more_often_than_its_target_rate(self):
+        page = self.open(desktop=(400, 300, 1))
+        page.wait_for(HOLDING, 60)
+        page.evaluate("wobble.perf.reset()")
+        start = page.evaluate("performance.now()")
+        page.evaluate("new Promise(function (r) { setTimeout(r, 3000); })", await_promise=True)
+        got = page.evaluate("[wobble.perf.summary(), performance.now()]")
+        seconds = (got[1] - start) / 1000
+        calls, frames = got[0]["frames"]["count"], got[0]["work"]["count"]
+        if calls < 1.3 * 60 * seconds:
+            self.skipTest("the browser gave no more than %d animation frames in %.1f s" % (calls, seconds))
+        # A bound, not a speed: a busy machine gives fewer frames, never more.
+        self.assertLessEqual(frames, 60 * seconds * 1.05 + 3, "%d frames in %.1f s (%d calls)" % (frames, seconds, calls))
+
+
 class OutFolderTest(harness.PageTest):
     """./wobble web itself: it serves on the loopback address, and --out
     writes a folder that plain static servers serve."""

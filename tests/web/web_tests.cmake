@@ -22,7 +22,7 @@ foreach(suite Loading Screen Input Audio Storage Tabs)
     TIMEOUT 300 PROCESSORS 2 ENVIRONMENT "WOBBLE_WEB_SHOTS=${WOBBLE_WEB_TEST_BUILD}/shots")
 endforeach()
 # The game in the page; its scene is compared with the desktop program's.
-foreach(suite Loading Input Storage Requests Windows)
+foreach(suite Loading Input Storage Requests Windows Frames)
   add_test(NAME WebGame${suite} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/game_test.py
     --site ${WOBBLE_WEB_TEST_BUILD}/site --desktop $<TARGET_FILE:wobble> Game${suite}Test)
   set_tests_properties(WebGame${suite} PROPERTIES FIXTURES_REQUIRED web_page SKIP_RETURN_CODE 77

@@ -167,7 +167,7 @@ int BrowserHost::Run(Engine& engine, const std::string& firstScene) {
   }
   engine_ = &engine;
   engine.StartScene(firstScene);
-  lastFrameMs_ = lastCallMs_ = emscripten_get_now();
+  lastFrameMs_ = lastCallMs_ = nextBeatMs_ = emscripten_get_now();
   // The browser calls FrameCallback at its display's rate; the caller's
   // stack stays as it is (simulate_infinite_loop), so what main made lives on.
   emscripten_set_main_loop_arg(&BrowserHost::FrameCallback, this, 0, 1);
@@ -185,15 +185,20 @@ void BrowserHost::RunFrame() {
   }
   const double started = emscripten_get_now();
   // The browser calls at its display's rate. On a display faster than the
-  // game's target rate (a 120 Hz phone) a call is let pass when the next one
-  // is nearer to the target's frame time, so the game draws no more often
-  // than it would on the desktop; on a display at the target rate a call
-  // that comes late or early is never skipped.
+  // game's target rate (a 120 Hz phone) the frames keep to the target's
+  // beat: a call more than half a display frame before the next beat is let
+  // pass, so the game draws no more often than it would on the desktop. On a
+  // display at the target rate no call is ever let pass, early or late.
   const double sinceCall = started - lastCallMs_;
   lastCallMs_ = started;
   if (sinceCall > 2 && sinceCall < 50) displayMs_ = 0.9 * displayMs_ + 0.1 * sinceCall;
-  const int target = engine.targetFrameRate();
-  if (target > 0 && started - lastFrameMs_ + displayMs_ / 2 < 1000.0 / target) return;
+  if (const int target = engine.targetFrameRate(); target > 0) {
+    const double beat = 1000.0 / target;
+    if (started < nextBeatMs_ - displayMs_ / 2) return;
+    // A frame that came late keeps the beat; one far behind (a hidden tab,
+    // a long frame) starts it again.
+    nextBeatMs_ = started - nextBeatMs_ > beat ? started + beat : nextBeatMs_ + beat;
+  }
   // A hidden tab gets no frames: the first one back is at most 0.1 s long,
   // as the desktop's longest step.
   const float dt = float(std::clamp((started - lastFrameMs_) / 1000.0, 0.0, 0.1));

@@ -88,6 +88,7 @@ class BrowserHost final : public Host {
   Engine* engine_ = nullptr;
   double lastFrameMs_ = 0;          // the last frame the engine ran
   double lastCallMs_ = 0;           // the browser's last call
+  double nextBeatMs_ = 0;           // when the target rate's next frame is due
   double displayMs_ = 1000.0 / 60;  // the display's frame time, as the calls come
   std::string pageLanguage_;
   bool left_ = false;
