@@ -2,7 +2,7 @@
 """Puts the browser game's page together: a folder of static files that any
 plain web host can serve (no special headers, no server code).
 
-    make_site.py --module build-web/wobble_demo.js --page web/page \
+    make_site.py --module build-web/wobble_zoo.js --page web/page \
                  --icon assets/icons/wobble-zoo.svg --out build-web/site
     make_site.py --copy build-web/site --out DIR      (./wobble web --out DIR)
 
