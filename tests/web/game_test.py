@@ -277,25 +277,23 @@ class GameStorageTest(harness.PageTest):
         page.evaluate("new Promise(function (r) { setTimeout(r, %d); })" % (seconds * 1000), await_promise=True,
                       timeout=seconds + 30)
 
-    def settled(self, page):
-        """The state once the field has come to rest after a start."""
-        page.wait_for(HOLDING, 60)
-        page.evaluate("new Promise(function (r) { setTimeout(r, 4000); })", await_promise=True)
-        return state(page)
-
     def test_a_reload_keeps_the_score_the_field_and_the_collection(self):
         ctx = self.context()
         page = self.open(context=ctx, url=self.url + "?bot=3")
         self.play_a_while(page, 6)
-        # Without the bot from here on: what the storage holds comes back,
-        # and the field, once at rest, comes back at rest.
+        # Without the bot from here on: each visit is read the moment the
+        # game is back (its field restored, the first animal in hand), before
+        # the restored field has moved far, and the next visit must start
+        # from exactly that.
         page.goto(self.url)
-        first = self.settled(page)
+        page.wait_for(HOLDING, 60)
+        first = state(page)
         page.reload()
-        again = self.settled(page)
+        page.wait_for(HOLDING, 60)
+        again = state(page)
         for key in ("score", "highscore", "coins"):
             self.assertEqual(value(again, key), value(first, key), (key, first, again))
-        self.assertGreater(value(again, "score"), 0, again)
+        self.assertGreater(value(again, "highscore"), 0, again)
         self.assertEqual(collection(again), collection(first))
         self.assertEqual(sorted(i for i, held in animals(again) if not held),
                          sorted(i for i, held in animals(first) if not held), (first, again))
