@@ -161,6 +161,8 @@ class LoadingTest(harness.PageTest):
                 page.wait_for("wobble.message === 'load-failed'")
                 self.assertEqual(page.evaluate("document.querySelector('.action').textContent"), "Try again")
                 self.assertEqual(page.evaluate("wobble.phase"), "stopped")
+                # Closed before its server stops: the page may still ask for its icon.
+                self.close(page)
             finally:
                 harness.stop_server(server)
         finally:
