@@ -10,14 +10,19 @@ namespace rs = wz::remote_settings;
 
 // The steps after the first wait need no object: the loading scene may be
 // gone when the services answer.
+// The internet check answers in a later frame (at once when no page to probe
+// is set), so the frames go on while it waits; the step goes on with its
+// answer, within the probe's time limit.
 void RemoteConfig::OnStart() {
-  if (rs::CheckInternet()) {
+  rs::ProbeInternet([](bool online) {
+    if (!online) {
+      Fetch();
+      return;
+    }
     InitializeRemoteConfigAsync([](bool ok) {
       if (ok) Fetch();
     });
-    return;
-  }
-  Fetch();
+  });
 }
 
 void RemoteConfig::InitializeRemoteConfigAsync(std::function<void(bool)> done) {

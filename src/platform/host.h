@@ -24,9 +24,11 @@
 // Hosts of this build (desktop/): the desktop window (SDL window, SDL
 // renderer, SDL_mixer, the local stand-ins) and the headless run (off-screen
 // software renderer or none, a silent device that records what would play,
-// the same stand-ins). A host for another platform is one folder beside
-// them that implements this class and MakeHost; the engine core and the
-// game do not change.
+// the same stand-ins). The browser build (web/CMakeLists.txt) has the
+// browser's host instead (browser/: the page's canvas and animation frames,
+// lanes on the main thread, the store on IndexedDB, fetch). A host for
+// another platform is one folder beside them that implements this class and
+// MakeHost; the engine core and the game do not change.
 #include <memory>
 #include <string>
 

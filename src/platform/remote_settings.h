@@ -20,8 +20,13 @@ struct FetchResponse {
 
 // Blocks the caller while it probes a web page: true when the page could be
 // opened and read. Bounded by a short time limit; false on any failure, and
-// at once when no page to probe is set.
+// at once when no page to probe is set. A host whose main thread cannot wait
+// (a browser) answers false: ProbeInternet is the check that works anywhere.
 bool CheckInternet();
+// The same probe without blocking: `done(online)` runs on the main thread in
+// a later frame, within the probe's time limit, or at once, inside the call,
+// when no page to probe is set.
+void ProbeInternet(std::function<void(bool online)> done);
 // Starts the service; `done(ok)` runs on the main thread in a later frame.
 void InitializeServices(std::function<void(bool ok)> done);
 // The service holds a signed-in account.
@@ -46,6 +51,7 @@ class Service {
  public:
   virtual ~Service() = default;
   virtual bool CheckInternet() = 0;
+  virtual void ProbeInternet(std::function<void(bool online)> done) = 0;
   virtual void InitializeServices(std::function<void(bool ok)> done) = 0;
   virtual bool IsSignedIn() const = 0;
   virtual void SignInAnonymously(std::function<void(bool ok)> done) = 0;

@@ -149,7 +149,13 @@ TEST_F(ThreadedRemoteConfigTest, TheKeysThatArriveReplaceTheDefaultsAndOthersKee
     test::GameOptions o;
     o.startGame = false;
     StartWith(Settings(server.Url(c.path), server.Url("/probe"), 5, 2), o);
-    ASSERT_TRUE(AdvanceUntil([this] { return service().fetchesStarted() == 1; }, 0.5f)) << c.what;
+    // The internet check answers over the loopback while the frames run: they
+    // wait for it in real time, within half a second of the game's.
+    for (int frame = 0; frame < 30 && service().fetchesStarted() == 0; ++frame) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Advance(1.f / 60);
+    }
+    ASSERT_EQ(service().fetchesStarted(), 1) << c.what;
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (service().fetchesAnswered() == 0 && Clock::now() < end) std::this_thread::yield();
     Advance(1.f / 60);
@@ -240,6 +246,19 @@ TEST_F(ThreadedRemoteConfigTest, APageAndAnEndpointThatNeverAnswerHoldTheGameNoL
   EXPECT_FALSE(Fetched());
   EXPECT_FALSE(service().IsSignedIn()) << "the check failed: no connection";
   EXPECT_EQ(manager()->timeBeforeAdDuration, 200);
+}
+
+TEST_F(ThreadedRemoteConfigTest, TheCheckWaitsBesideTheFramesAndTheStepGoesOnWithItsAnswer) {
+  // A probe page that never answers: the game plays while the check waits
+  // for its limit, and the step goes on only once the check has answered.
+  SilentListener silentPage;
+  StartWith(Settings(server.Url("/both"), silentPage.Url(), 5, 3));
+  Plays("while the check waits");
+  EXPECT_EQ(service().fetchesStarted(), 0) << "the step went on before the check answered";
+  ASSERT_TRUE(FramesUntil([this] { return Fetched(); })) << "the check's limit passed: offline, the fetch goes";
+  EXPECT_FALSE(service().IsSignedIn()) << "no connection: nobody signs in";
+  EXPECT_EQ(service().fetchesStarted(), 1);
+  EXPECT_EQ(manager()->timeBeforeAdDuration, 45);
 }
 
 }  // namespace

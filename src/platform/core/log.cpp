@@ -1,6 +1,5 @@
 #include "platform/log.h"
 
-#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,21 +126,6 @@ void Result(const std::string& text) {
   std::fflush(stdout);
   if (s.file) s.file->log(spdlog::level::info, text);
   for (auto* buf : s.captures) buf->push_back({Level::Info, text});
-}
-
-std::string StackTrace() {
-  void* frames[32];
-  int n = backtrace(frames, 32);
-  char** names = backtrace_symbols(frames, n);
-  std::string out;
-  for (int i = 1; i < n && names; ++i) {
-    out += "  at ";
-    out += names[i];
-    out += '\n';
-  }
-  std::free(names);
-  if (!out.empty()) out.pop_back();
-  return out;
 }
 
 void Exception(const std::exception& e, const std::string& prefix) {

@@ -4,7 +4,10 @@
 
 namespace wz {
 
-constinit MainThreadQueue gMainThreadQueue;
+// Constant-initialised (the queue has no constructor to run) wherever the
+// C++ library's containers allow it: the browser build's older library has
+// no constexpr vector, so constinit is not spelt out.
+MainThreadQueue gMainThreadQueue;
 
 bool MainThreadQueue::Post(Action&& action) {
   std::lock_guard lock(mutex_);

@@ -36,6 +36,6 @@ class MainThreadQueue {
 };
 
 // No initialisation at start and nothing to tear down: a closed, empty queue.
-extern constinit MainThreadQueue gMainThreadQueue;
+extern MainThreadQueue gMainThreadQueue;
 
 }  // namespace wz

@@ -81,6 +81,7 @@ void ShowLeaderboardsScreen() { Given().gamesServices->ShowLeaderboardsScreen();
 
 namespace remote_settings {
 bool CheckInternet() { return Given().remoteSettings->CheckInternet(); }
+void ProbeInternet(std::function<void(bool)> done) { Given().remoteSettings->ProbeInternet(std::move(done)); }
 void InitializeServices(std::function<void(bool)> done) { Given().remoteSettings->InitializeServices(std::move(done)); }
 bool IsSignedIn() { return Given().remoteSettings->IsSignedIn(); }
 void SignInAnonymously(std::function<void(bool)> done) { Given().remoteSettings->SignInAnonymously(std::move(done)); }

@@ -19,6 +19,28 @@ bool LocalRemoteSettings::CheckInternet() {
   return r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::TooLarge;
 }
 
+void LocalRemoteSettings::ProbeInternet(std::function<void(bool)> done) {
+  if (config_.probeUrl.empty()) {
+    if (done) done(false);
+    return;
+  }
+  auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+  HttpRequest request;
+  request.url = config_.probeUrl;
+  request.timeoutSeconds = config_.probeTimeoutSeconds;
+  request.maxBytes = 64 * 1024;
+  request.onDone = [answer](HttpResult r) {
+    const bool online = r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::TooLarge;
+    Engine::Post([answer, online] {
+      if (*answer) (*answer)(online);
+    });
+  };
+  if (!http_->Start(std::move(request)))
+    Engine::Post([answer] {
+      if (*answer) (*answer)(false);
+    });
+}
+
 void LocalRemoteSettings::InitializeServices(std::function<void(bool)> done) {
   Engine::Post([this, done = std::move(done)] {
     initialized_ = config_.start == Outcome::Success;

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop remote-settings service (see remote_settings.h): the settings
-// object comes from "remoteSettings.url" over libcurl on the HTTP thread, the
-// internet check is a real blocking probe of "remoteSettings.probeUrl", both
-// through the host's HTTP client.
+// object comes from "remoteSettings.url" over the host's HTTP client, the
+// internet check is a real probe of "remoteSettings.probeUrl" through the
+// same client (a blocking one, or one answered in a later frame).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,6 +23,7 @@ class LocalRemoteSettings final : public remote_settings::Service {
   LocalRemoteSettings(StandInSettings::RemoteSettings settings, std::shared_ptr<HttpClient> http);
 
   bool CheckInternet() override;
+  void ProbeInternet(std::function<void(bool online)> done) override;
   void InitializeServices(std::function<void(bool)> done) override;
   bool IsSignedIn() const override { return signedIn_; }
   void SignInAnonymously(std::function<void(bool)> done) override;

@@ -153,22 +153,25 @@ TEST(JsonInput, NestingUpToTheLimitIsTakenAndDeeperIsRefused) {
   EXPECT_EQ(why.rfind("is not JSON (parse error", 0), 0u) << why;
 }
 
-// A number from outside becomes an integer only when the integer holds it exactly.
+// A number from outside becomes an integer only when the integer holds it
+// exactly (size_t is 64 bits on the desktop, 32 in the browser's WebAssembly).
 TEST(JsonInput, WholeNumbersAreConvertedWithACheck) {
   const struct {
     const char* text;
     std::optional<int> asInt;
     std::optional<int64_t> asInt64;
-    std::optional<size_t> asSize;
+    std::optional<uint64_t> asUnsigned;  // size_t holds it when it fits
   } cases[] = {
       {"5", 5, 5, 5},
       {"-1", -1, -1, std::nullopt},
       {"2147483647", 2147483647, 2147483647, 2147483647u},
       {"2147483648", std::nullopt, 2147483648, 2147483648u},
+      {"4294967295", std::nullopt, 4294967295, 4294967295u},
+      {"4294967296", std::nullopt, 4294967296, 4294967296u},
       {"-2147483648", -2147483647 - 1, -2147483648LL, std::nullopt},
-      {"9223372036854775807", std::nullopt, INT64_MAX, size_t(INT64_MAX)},
-      {"9223372036854775808", std::nullopt, std::nullopt, size_t(1) << 63},
-      {"18446744073709551615", std::nullopt, std::nullopt, SIZE_MAX},
+      {"9223372036854775807", std::nullopt, INT64_MAX, uint64_t(INT64_MAX)},
+      {"9223372036854775808", std::nullopt, std::nullopt, uint64_t(1) << 63},
+      {"18446744073709551615", std::nullopt, std::nullopt, UINT64_MAX},
       {"18446744073709551616", std::nullopt, std::nullopt, std::nullopt},
       {"1e300", std::nullopt, std::nullopt, std::nullopt},
       {"-1e300", std::nullopt, std::nullopt, std::nullopt},
@@ -183,7 +186,10 @@ TEST(JsonInput, WholeNumbersAreConvertedWithACheck) {
     const auto narrow = wz::json::Parse<wz::json::Json>(c.text);  // float
     EXPECT_EQ(wz::json::Whole<int>(wide), c.asInt) << c.text;
     EXPECT_EQ(wz::json::Whole<int64_t>(wide), c.asInt64) << c.text;
-    EXPECT_EQ(wz::json::Whole<size_t>(wide), c.asSize) << c.text;
+    const std::optional<size_t> asSize =
+        c.asUnsigned && *c.asUnsigned <= SIZE_MAX ? std::optional<size_t>(size_t(*c.asUnsigned)) : std::nullopt;
+    EXPECT_EQ(wz::json::Whole<size_t>(wide), asSize) << c.text;
+    EXPECT_EQ(wz::json::Whole<uint64_t>(wide), c.asUnsigned) << c.text;
     if (!narrow.is_number_float()) {
       EXPECT_EQ(wz::json::Whole<int>(narrow), c.asInt) << c.text;
     }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/local/local_remote_settings.h"
@@ -170,6 +171,37 @@ TEST_F(ThreadedRemoteSettingsTest, TheInternetCheckOpensThePageAndFailsOnAnythin
   for (const std::string& probe : {server.Url("/error"), test::RefusingUrl(), server.Url("/never")}) {
     Start("", 5, probe, 0.3);
     EXPECT_FALSE(CheckInternet()) << probe;
+  }
+}
+
+TEST_F(ThreadedRemoteSettingsTest, TheProbeAnswersOnTheMainThreadLaterOnlineOnlyForAPageThatOpens) {
+  // No page to probe: offline at once, inside the call, as the blocking check.
+  game = std::make_unique<test::StandInEngine>();
+  std::optional<bool> now;
+  ProbeInternet([&](bool online) { now = online; });
+  EXPECT_EQ(now, std::optional<bool>(false));
+  const struct {
+    std::string probe;
+    bool online;
+  } cases[] = {
+      {server.Url("/settings"), true},
+      {server.Url("/error"), false},
+      {test::RefusingUrl(), false},
+      {server.Url("/never"), false},  // within the probe's limit of 0.3 s
+  };
+  const auto main = std::this_thread::get_id();
+  for (const auto& c : cases) {
+    Start("", 5, c.probe, 0.3);
+    std::optional<bool> answer;
+    bool onMain = false;
+    ProbeInternet([&](bool online) {
+      answer = online;
+      onMain = std::this_thread::get_id() == main;
+    });
+    EXPECT_FALSE(answer.has_value()) << c.probe << ": never inside the call";
+    ASSERT_TRUE(game->FramesUntil([&] { return answer.has_value(); }, std::chrono::seconds(5))) << c.probe;
+    EXPECT_EQ(*answer, c.online) << c.probe;
+    EXPECT_TRUE(onMain) << c.probe;
   }
 }
 
