@@ -48,8 +48,12 @@ TEST_F(PlayerStatsTest, UnreadableStoredRecordsGiveTheDefaults) {
          Store(PlayerStatsStorage::FILE_NAME, R"({"money":50})");
          std::string path = wz::FileStore(PlayerStatsStorage::FILE_NAME).path();
          std::FILE* fp = std::fopen(path.c_str(), "r+b");
+         // One bit flipped: writing a fixed byte would leave the file whole
+         // whenever its random salt or nonce already held that byte there.
          std::fseek(fp, 40, SEEK_SET);
-         std::fputc('X', fp);
+         const int byte = std::fgetc(fp);
+         std::fseek(fp, 40, SEEK_SET);
+         std::fputc(byte ^ 0x01, fp);
          std::fclose(fp);
        }, false},
       {"not JSON", [this] { Store(PlayerStatsStorage::FILE_NAME, "money: lots"); }, true},

@@ -24,6 +24,24 @@ bool OnlineRemoteSettings::CheckInternet() {
   return r.kind != HttpResult::Kind::ConnectionError;
 }
 
+void OnlineRemoteSettings::ProbeInternet(std::function<void(bool)> done) {
+  auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+  HttpRequest request;
+  request.url = server_ + "/healthz";
+  request.timeoutSeconds = probeTimeoutSeconds_;
+  request.maxBytes = 4096;
+  request.onDone = [answer](HttpResult r) {
+    const bool online = r.kind != HttpResult::Kind::ConnectionError;
+    Engine::Post([answer, online] {
+      if (*answer) (*answer)(online);
+    });
+  };
+  if (!http_->Start(std::move(request)))
+    Engine::Post([answer] {
+      if (*answer) (*answer)(false);
+    });
+}
+
 void OnlineRemoteSettings::InitializeServices(std::function<void(bool)> done) {
   Engine::Post([this, done = std::move(done)] {
     initialized_ = true;

@@ -23,6 +23,7 @@ class OnlineRemoteSettings final : public remote_settings::Service {
                        std::shared_ptr<HttpClient> http);
 
   bool CheckInternet() override;
+  void ProbeInternet(std::function<void(bool online)> done) override;
   void InitializeServices(std::function<void(bool)> done) override;
   bool IsSignedIn() const override { return signedIn_; }
   void SignInAnonymously(std::function<void(bool)> done) override;
