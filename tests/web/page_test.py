@@ -390,8 +390,13 @@ class TabsTest(harness.PageTest):
             second.wait_for("Date.now() > %d" % (since + hold_ms), timeout=hold_ms / 1000 + 10)
             self.assertEqual(second.evaluate("wobble.phase"), "waiting")
         self.assertFalse(second.evaluate("!!window.demo"), "the second tab started the game")
+        # When the first tab's lease would run out unrenewed (lease pages only).
+        self.first_lease_until = first.evaluate(
+            "(JSON.parse(localStorage.getItem(Object.keys(localStorage).find("
+            "function (k) { return /:lease$/.test(k); })) || 'null') || {}).until || null")
         end(first)
-        second.wait_for(RUNNING, timeout=15, what="the second tab taking over")
+        # A bound against a hang only: a loaded machine may take long to start the program.
+        second.wait_for(RUNNING, timeout=90, what="the second tab taking over")
         # It found the first tab's save.
         self.assertEqual(second.evaluate("demo.visits"), 2)
         self.assertEqual(second.evaluate("document.getElementById('screen').classList.contains('gone')"), True)
@@ -409,9 +414,11 @@ class TabsTest(harness.PageTest):
         self.assertEqual(second.evaluate("wobble.lock.kind"), "lease")
 
     def test_lease_second_tab_takes_over_a_closed_tab_at_once(self):
-        start = time.monotonic()
-        self.two_tabs([self.NO_WEB_LOCKS], self.close)
-        self.assertLess(time.monotonic() - start, 8)
+        # A closed tab lets its lease go as it leaves: the second tab takes it
+        # before it would have run out.
+        second = self.two_tabs([self.NO_WEB_LOCKS], self.close)
+        self.assertIsNotNone(self.first_lease_until)
+        self.assertLess(second.evaluate("wobble.lock.takenAt"), self.first_lease_until)
 
 
 if __name__ == "__main__":

@@ -532,6 +532,7 @@
           var v = read();
           if (held || !v || v.id !== id) return;
           held = true;
+          wobble.lock.takenAt = Date.now();
           clearInterval(timer);
           window.removeEventListener('storage', onStorage);
           timer = setInterval(renew, 1000);
@@ -542,9 +543,17 @@
       function onStorage(e) { if (e.key === key) tryTake(); }
       window.addEventListener('storage', onStorage);
       document.addEventListener('visibilitychange', function () { if (held) renew(); });
+      // A leaving tab lets its lease go, and nothing renews it after: the
+      // page turns hidden after pagehide, and a renewal then would leave a
+      // hidden tab's long lease behind for the next tab to wait out.
       window.addEventListener('pagehide', function () {
-        if (held) safeLocal(function (s) { if ((read() || {}).id === id) s.removeItem(key); });
+        if (!held) return;
+        held = false;
+        clearInterval(timer);
+        safeLocal(function (s) { if ((read() || {}).id === id) s.removeItem(key); });
       });
+      // A page brought back from the browser's page cache no longer holds it.
+      window.addEventListener('pageshow', function (e) { if (e.persisted) window.location.reload(); });
       timer = setInterval(tryTake, 500);
       tryTake();
     });
