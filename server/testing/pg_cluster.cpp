@@ -76,6 +76,18 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& logPath, co
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The environment is made before the fork: the caller may have threads,
+  // and the child may call nothing that could wait for a lock one of them
+  // held at the fork (setenv allocates) before it runs the program.
+  std::vector<std::string> env = {"HOME=" + home, "LC_ALL=C"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "HOME" && name != "LC_ALL" && name != "PGDATA") env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -94,10 +106,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& logPath, co
     // After the change of user, which clears it.
     prctl(PR_SET_PDEATHSIG, SIGQUIT);
     if (getppid() != parent) _exit(125);
-    setenv("HOME", home.c_str(), 1);
-    setenv("LC_ALL", "C", 1);
-    unsetenv("PGDATA");
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   return pid;

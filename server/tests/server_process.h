@@ -29,14 +29,19 @@ class ServerProcess {
   void Start() {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
+    // Everything the child needs is made before the fork: the test has
+    // threads, and the child may call nothing that could wait for a lock one
+    // of them held at the fork (an allocation, for one) before it runs the
+    // program.
+    const std::string logPath = folder_ + "/server.log", configPath = folder_ + "/server.json";
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
-      int log = ::open((folder_ + "/server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(log, 2);
       close(out[0]);
-      execl(WOBBLE_SERVER_BINARY, WOBBLE_SERVER_BINARY, "--config", (folder_ + "/server.json").c_str(), "--db",
-            database_.c_str(), "--listen", listen_.c_str(), static_cast<char*>(nullptr));
+      execl(WOBBLE_SERVER_BINARY, WOBBLE_SERVER_BINARY, "--config", configPath.c_str(), "--db", database_.c_str(),
+            "--listen", listen_.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);

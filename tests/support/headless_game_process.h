@@ -15,18 +15,26 @@ namespace test {
 // Starts `wobble --headless --data-dir <dataDir> --assets <assets> <extra...>`
 // and returns its process id.
 inline pid_t StartHeadlessGame(const std::string& dataDir, const std::vector<std::string>& extra) {
+  // Arguments and environment are made before the fork: the test may have
+  // threads, and the child may call nothing that could wait for a lock one of
+  // them held at the fork (an allocation, setenv) before it runs the program.
+  std::vector<std::string> args = {WOBBLE_BINARY, "--headless", "--data-dir", dataDir, "--assets", WOBBLE_ASSETS_DIR};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "WOBBLE_QUIET_LOG=1"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "SDL_VIDEODRIVER" && name != "SDL_AUDIODRIVER" && name != "WOBBLE_QUIET_LOG") env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("WOBBLE_QUIET_LOG", "1", 1);
-    std::vector<std::string> args = {WOBBLE_BINARY, "--headless", "--data-dir",
-                                     dataDir,       "--assets",   WOBBLE_ASSETS_DIR};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(WOBBLE_BINARY, argv.data());
+    execve(WOBBLE_BINARY, argv.data(), envp.data());
     _exit(127);
   }
   return pid;
