@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json.h"
+
 namespace wz::remote_settings {
 
 struct FetchResponse {
@@ -61,5 +63,17 @@ class Service {
   virtual bool GetBool(const std::string& key, bool defaultValue) const = 0;
   virtual int GetInt(const std::string& key, int defaultValue) const = 0;
 };
+
+// How every client reads a key of the settings it fetched: a value of
+// another type, or an integer no int holds, gives the default.
+inline bool BoolIn(const nlohmann::json& settings, const std::string& key, bool defaultValue) {
+  auto it = settings.find(key);
+  return it != settings.end() && it->is_boolean() ? it->get<bool>() : defaultValue;
+}
+inline int IntIn(const nlohmann::json& settings, const std::string& key, int defaultValue) {
+  auto it = settings.find(key);
+  if (it == settings.end() || !it->is_number_integer()) return defaultValue;
+  return json::Whole<int>(*it).value_or(defaultValue);
+}
 
 }  // namespace wz::remote_settings

@@ -125,14 +125,11 @@ void LocalRemoteSettings::CallHandlers(const FetchResponse& response) {
 }
 
 bool LocalRemoteSettings::GetBool(const std::string& key, bool defaultValue) const {
-  auto it = settings_.find(key);
-  return it != settings_.end() && it->is_boolean() ? it->get<bool>() : defaultValue;
+  return remote_settings::BoolIn(settings_, key, defaultValue);
 }
 
 int LocalRemoteSettings::GetInt(const std::string& key, int defaultValue) const {
-  auto it = settings_.find(key);
-  if (it == settings_.end() || !it->is_number_integer()) return defaultValue;
-  return json::Whole<int>(*it).value_or(defaultValue);
+  return remote_settings::IntIn(settings_, key, defaultValue);
 }
 
 }  // namespace wz::local

@@ -6,14 +6,8 @@ namespace wz::local {
 
 namespace {
 
-struct Row {
-  const char* ru;
-  const char* en;
-  const char* tr;
-};
-
 // In the order of StandInText.
-const Row kTexts[] = {
+const TextRow kTexts[] = {
     {"Реклама", "Advert", "Reklam"},
     {"Видео с наградой", "Rewarded video", "Ödüllü video"},
     {"Межстраничная реклама", "Interstitial advert", "Geçiş reklamı"},
@@ -44,19 +38,21 @@ static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == size_t(StandInText::Leaderbo
 
 }  // namespace
 
-std::string Text(StandInText id) {
-  const Row& row = kTexts[size_t(id)];
+std::string InAppLanguage(const TextRow& row) {
   const std::string& lang = App::AppLanguage();
   if (lang == "ru") return row.ru;
   if (lang == "tr") return row.tr;
   return row.en;
 }
 
-std::string Text(StandInText id, const std::string& value) {
-  std::string text = Text(id);
+std::string WithValue(std::string text, const std::string& value) {
   if (size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, value);
   return text;
 }
+
+std::string Text(StandInText id) { return InAppLanguage(kTexts[size_t(id)]); }
+
+std::string Text(StandInText id, const std::string& value) { return WithValue(Text(id), value); }
 
 std::string InAppLanguage(const games_services::LocalizedText& name) {
   for (const std::string& code : {App::AppLanguage(), std::string("en")})

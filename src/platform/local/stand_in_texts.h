@@ -9,6 +9,17 @@
 
 namespace wz::local {
 
+// One text in the three languages of the platform's own screens.
+struct TextRow {
+  const char* ru;
+  const char* en;
+  const char* tr;
+};
+// The row in the app's language: Russian, Turkish, English for the rest.
+std::string InAppLanguage(const TextRow& row);
+// `text` with its "{}" replaced by `value`.
+std::string WithValue(std::string text, const std::string& value);
+
 enum class StandInText {
   Advert,
   RewardedVideo,

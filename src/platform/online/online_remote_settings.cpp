@@ -101,14 +101,11 @@ void OnlineRemoteSettings::Completed(const FetchResponse& response) {
 }
 
 bool OnlineRemoteSettings::GetBool(const std::string& key, bool defaultValue) const {
-  auto it = settings_.find(key);
-  return it != settings_.end() && it->is_boolean() ? it->get<bool>() : defaultValue;
+  return remote_settings::BoolIn(settings_, key, defaultValue);
 }
 
 int OnlineRemoteSettings::GetInt(const std::string& key, int defaultValue) const {
-  auto it = settings_.find(key);
-  if (it == settings_.end() || !it->is_number_integer()) return defaultValue;
-  return json::Whole<int>(*it).value_or(defaultValue);
+  return remote_settings::IntIn(settings_, key, defaultValue);
 }
 
 }  // namespace wz::online

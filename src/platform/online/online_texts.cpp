@@ -1,19 +1,13 @@
 #include "platform/online/online_texts.h"
 
-#include "platform/app.h"
+#include "platform/local/stand_in_texts.h"
 
 namespace wz::online {
 
 namespace {
 
-struct Row {
-  const char* ru;
-  const char* en;
-  const char* tr;
-};
-
 // In the order of OnlineText.
-const Row kTexts[] = {
+const local::TextRow kTexts[] = {
     {"Достижения", "Achievements", "Başarımlar"},
     {"Таблицы лидеров", "Leaderboards", "Liderlik tabloları"},
     {"Аккаунт", "Account", "Hesap"},
@@ -57,18 +51,8 @@ static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == size_t(OnlineText::TryLater)
 
 }  // namespace
 
-std::string Text(OnlineText id) {
-  const Row& row = kTexts[size_t(id)];
-  const std::string& lang = App::AppLanguage();
-  if (lang == "ru") return row.ru;
-  if (lang == "tr") return row.tr;
-  return row.en;
-}
+std::string Text(OnlineText id) { return local::InAppLanguage(kTexts[size_t(id)]); }
 
-std::string Text(OnlineText id, const std::string& value) {
-  std::string text = Text(id);
-  if (size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
+std::string Text(OnlineText id, const std::string& value) { return local::WithValue(Text(id), value); }
 
 }  // namespace wz::online
