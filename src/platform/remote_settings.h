@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/http.h"
 #include "platform/json.h"
 
 namespace wz::remote_settings {
@@ -63,6 +64,12 @@ class Service {
   virtual bool GetBool(const std::string& key, bool defaultValue) const = 0;
   virtual int GetInt(const std::string& key, int defaultValue) const = 0;
 };
+
+// A client's asynchronous internet check: starts `request` on `http` and
+// answers `done` on the main thread in a later frame with what `online`
+// makes of the result (false when the client refuses the request).
+void StartProbe(HttpClient& http, HttpRequest request, bool (*online)(const HttpResult&),
+                std::function<void(bool online)> done);
 
 // How every client reads a key of the settings it fetched: a value of
 // another type, or an integer no int holds, gives the default.

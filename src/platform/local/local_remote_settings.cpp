@@ -12,11 +12,18 @@ LocalRemoteSettings::LocalRemoteSettings(StandInSettings::RemoteSettings setting
                                          std::shared_ptr<HttpClient> http)
     : config_(std::move(settings)), http_(std::move(http)) {}
 
+namespace {
+// Only whether the probe's page opens matters.
+bool PageOpened(const HttpResult& r) {
+  return r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::TooLarge;
+}
+// A small cap keeps the probe short.
+constexpr size_t kProbeBytes = 64 * 1024;
+}  // namespace
+
 bool LocalRemoteSettings::CheckInternet() {
   if (config_.probeUrl.empty()) return false;
-  // Only whether the page opens matters: a small cap keeps the probe short.
-  HttpResult r = http_->Fetch(config_.probeUrl, config_.probeTimeoutSeconds, 64 * 1024);
-  return r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::TooLarge;
+  return PageOpened(http_->Fetch(config_.probeUrl, config_.probeTimeoutSeconds, kProbeBytes));
 }
 
 void LocalRemoteSettings::ProbeInternet(std::function<void(bool)> done) {
@@ -24,21 +31,11 @@ void LocalRemoteSettings::ProbeInternet(std::function<void(bool)> done) {
     if (done) done(false);
     return;
   }
-  auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
   HttpRequest request;
   request.url = config_.probeUrl;
   request.timeoutSeconds = config_.probeTimeoutSeconds;
-  request.maxBytes = 64 * 1024;
-  request.onDone = [answer](HttpResult r) {
-    const bool online = r.kind == HttpResult::Kind::Success || r.kind == HttpResult::Kind::TooLarge;
-    Engine::Post([answer, online] {
-      if (*answer) (*answer)(online);
-    });
-  };
-  if (!http_->Start(std::move(request)))
-    Engine::Post([answer] {
-      if (*answer) (*answer)(false);
-    });
+  request.maxBytes = kProbeBytes;
+  remote_settings::StartProbe(*http_, std::move(request), PageOpened, std::move(done));
 }
 
 void LocalRemoteSettings::InitializeServices(std::function<void(bool)> done) {

@@ -44,7 +44,7 @@ class OnlinePanel;
 class OnlineGamesServices final : public games_services::Service {
  public:
   struct Options {
-    std::string server;  // "http://host:port", no path
+    std::string server;  // as CheckedServer gives it: "https://host[:port]", or "http://" to this machine
     double timeoutSeconds = 10;
     std::string dataDir;  // where DeviceState::FILE_NAME is kept; empty: nowhere
     bool canSave = true;

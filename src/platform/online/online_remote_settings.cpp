@@ -18,28 +18,22 @@ OnlineRemoteSettings::OnlineRemoteSettings(std::string server, double timeoutSec
   while (!server_.empty() && server_.back() == '/') server_.pop_back();
 }
 
+namespace {
+// Any answer, a 503 of a server whose database is away included.
+bool ServerAnswered(const HttpResult& r) { return r.kind != HttpResult::Kind::ConnectionError; }
+constexpr size_t kProbeBytes = 4096;
+}  // namespace
+
 bool OnlineRemoteSettings::CheckInternet() {
-  // Any answer, a 503 of a server whose database is away included.
-  HttpResult r = http_->Fetch(server_ + "/healthz", probeTimeoutSeconds_, 4096);
-  return r.kind != HttpResult::Kind::ConnectionError;
+  return ServerAnswered(http_->Fetch(server_ + "/healthz", probeTimeoutSeconds_, kProbeBytes));
 }
 
 void OnlineRemoteSettings::ProbeInternet(std::function<void(bool)> done) {
-  auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
   HttpRequest request;
   request.url = server_ + "/healthz";
   request.timeoutSeconds = probeTimeoutSeconds_;
-  request.maxBytes = 4096;
-  request.onDone = [answer](HttpResult r) {
-    const bool online = r.kind != HttpResult::Kind::ConnectionError;
-    Engine::Post([answer, online] {
-      if (*answer) (*answer)(online);
-    });
-  };
-  if (!http_->Start(std::move(request)))
-    Engine::Post([answer] {
-      if (*answer) (*answer)(false);
-    });
+  request.maxBytes = kProbeBytes;
+  remote_settings::StartProbe(*http_, std::move(request), ServerAnswered, std::move(done));
 }
 
 void OnlineRemoteSettings::InitializeServices(std::function<void(bool)> done) {
