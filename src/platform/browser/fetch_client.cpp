@@ -90,33 +90,35 @@ void FetchClient::Finish(uint64_t id, HttpResult result) {
   if (onDone) onDone(std::move(result));
 }
 
+FetchClient::Transfer* FetchClient::TransferOf(emscripten_fetch_t* fetch) {
+  if (!gClient) return nullptr;
+  auto it = gClient->transfers_.find(IdOf(fetch));
+  return it == gClient->transfers_.end() ? nullptr : &it->second;
+}
+
 void FetchClient::OnSuccess(emscripten_fetch_t* fetch) {
-  if (!gClient) return;
-  const uint64_t id = IdOf(fetch);
-  auto it = gClient->transfers_.find(id);
-  if (it == gClient->transfers_.end()) return;
+  Transfer* transfer = TransferOf(fetch);
+  if (!transfer) return;
   HttpResult r;
   r.status = fetch->status;
-  if (fetch->numBytes > uint64_t(it->second.request.maxBytes)) {
+  if (fetch->numBytes > uint64_t(transfer->request.maxBytes)) {
     r.kind = HttpResult::Kind::TooLarge;
-    r.error = "the answer passed " + std::to_string(it->second.request.maxBytes) + " bytes";
+    r.error = "the answer passed " + std::to_string(transfer->request.maxBytes) + " bytes";
   } else {
     r.kind = HttpResult::Kind::Success;
     r.body.assign(fetch->data, size_t(fetch->numBytes));
   }
-  gClient->Finish(id, std::move(r));
+  gClient->Finish(IdOf(fetch), std::move(r));
 }
 
 void FetchClient::OnError(emscripten_fetch_t* fetch) {
-  if (!gClient) return;
-  const uint64_t id = IdOf(fetch);
-  auto it = gClient->transfers_.find(id);
-  if (it == gClient->transfers_.end()) return;
+  Transfer* transfer = TransferOf(fetch);
+  if (!transfer) return;
   HttpResult r;
   r.status = fetch->status;
   if (fetch->status >= 400) {
     r.kind = HttpResult::Kind::HttpError;
-    if (fetch->data && fetch->numBytes <= uint64_t(it->second.request.maxBytes))
+    if (fetch->data && fetch->numBytes <= uint64_t(transfer->request.maxBytes))
       r.body.assign(fetch->data, size_t(fetch->numBytes));
     r.error = "HTTP status " + std::to_string(fetch->status);
   } else {
@@ -124,21 +126,19 @@ void FetchClient::OnError(emscripten_fetch_t* fetch) {
     // from the page by the other origin's rules.
     r.error = fetch->statusText[0] ? std::string(fetch->statusText) : std::string("no answer");
   }
-  gClient->Finish(id, std::move(r));
+  gClient->Finish(IdOf(fetch), std::move(r));
 }
 
 void FetchClient::OnProgress(emscripten_fetch_t* fetch) {
-  if (!gClient) return;
-  const uint64_t id = IdOf(fetch);
-  auto it = gClient->transfers_.find(id);
-  if (it == gClient->transfers_.end()) return;
-  const uint64_t cap = uint64_t(it->second.request.maxBytes);
+  Transfer* transfer = TransferOf(fetch);
+  if (!transfer) return;
+  const uint64_t cap = uint64_t(transfer->request.maxBytes);
   if (fetch->totalBytes <= cap && fetch->dataOffset + fetch->numBytes <= cap) return;
   HttpResult r;
   r.kind = HttpResult::Kind::TooLarge;
   r.status = fetch->status;
   r.error = "the answer passed " + std::to_string(cap) + " bytes";
-  gClient->Finish(id, std::move(r));
+  gClient->Finish(IdOf(fetch), std::move(r));
 }
 
 }  // namespace wz::browser

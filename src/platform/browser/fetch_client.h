@@ -39,6 +39,9 @@ class FetchClient final : public HttpClient {
   static void OnSuccess(emscripten_fetch_t* fetch);
   static void OnError(emscripten_fetch_t* fetch);
   static void OnProgress(emscripten_fetch_t* fetch);
+  // The transfer a browser callback is about; none once it ended or the
+  // client is gone.
+  static Transfer* TransferOf(emscripten_fetch_t* fetch);
   // Ends the transfer: closes the browser's request and calls onDone once.
   void Finish(uint64_t id, HttpResult result);
 
