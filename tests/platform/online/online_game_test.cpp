@@ -239,7 +239,9 @@ TEST_F(ThreadedOnlineGameTest, TwoDevicesLinkedByACodeShareProgressBothWaysAndAC
   StartServer();
   StartDevice();
   ASSERT_TRUE(SignedIn());
-  Advance(120);
+  // Far longer than A's offline play, whose game time also runs on while
+  // its frames wait for the killed server's retries (more on a busy machine).
+  Advance(600);
   MergeTwoChicks(0.f);
   ASSERT_TRUE(AllSent());
   const int bestB = Stats().highscore;
